@@ -1,0 +1,62 @@
+// The twelve settings of CALLBACK.CFG, in file order, at their fixed widths.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace config {
+
+inline constexpr std::size_t kFieldCount = 12;
+
+struct FieldSpec {
+  std::string_view name;  // the record field's name, e.g. "SysopName"
+  std::size_t width;      // characters the record keeps
+  bool trimmed_on_save;   // the four free-text fields lose their blanks
+};
+
+// Row n of this table is line n of the file and field Text<n> of the form.
+inline constexpr std::array<FieldSpec, kFieldCount> kFields = {{
+    {"SysopName", 30, true},
+    {"AreaCode", 3, false},
+    {"AllowLongDistance", 1, false},
+    {"SendWelcome", 1, false},
+    {"SendSysopMessage", 1, false},
+    {"NewUserLevel", 30, true},
+    {"SysopLevel", 30, true},
+    {"DaysToExpire", 3, false},
+    {"UpgradedLevel", 30, true},
+    {"CallAttempts", 1, false},
+    {"MinutesToAdd", 3, false},
+    {"AddAreaCodeLocalLD", 1, false},
+}};
+
+// Each member always holds exactly its width in characters.
+struct ConfigRecord {
+  std::string SysopName;
+  std::string AreaCode;
+  std::string AllowLongDistance;
+  std::string SendWelcome;
+  std::string SendSysopMessage;
+  std::string NewUserLevel;
+  std::string SysopLevel;
+  std::string DaysToExpire;
+  std::string UpgradedLevel;
+  std::string CallAttempts;
+  std::string MinutesToAdd;
+  std::string AddAreaCodeLocalLD;
+
+  // The member of row index (0 to 11), in file order.
+  std::string& Field(std::size_t index);
+  const std::string& Field(std::size_t index) const;
+};
+
+// The first min(value length, width) bytes of value, filled up with spaces
+// on the right to exactly width.
+std::string FitToWidth(std::string_view value, std::size_t width);
+
+// The current texts of Text1 to Text12, which the save writes.
+using FieldTexts = std::array<std::string, kFieldCount>;
+
+}  // namespace config

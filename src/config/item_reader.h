@@ -1,0 +1,46 @@
+// The reading rules of CALLBACK.CFG as a pure, streaming core: bytes go in
+// in chunks of any size, items come out already cut to a field width. Memory
+// stays at the width however long an item is.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace config {
+
+class ItemReader {
+ public:
+  enum class Status {
+    NeedMore,      // the item is not finished: Feed more bytes, or Finish
+    Done,          // value() holds the item, cut and padded to the width
+    PastEnd,       // end of data met before the item began (error 62)
+  };
+
+  // Starts reading the next item, to be assigned to a field of this width.
+  void BeginItem(std::size_t width);
+
+  // Consumes bytes from the front of data. Returns the status and, through
+  // used, how many bytes of data were consumed; bytes after a finished item
+  // are left unconsumed and belong to the next item.
+  Status Feed(std::string_view data, std::size_t& used);
+
+  // The physical end of the file: no more bytes will come.
+  Status Finish();
+
+  // Pre: the last status was Done. Exactly the width given to BeginItem.
+  const std::string& value() const { return value_; }
+
+ private:
+  // Implementation state; see item_reader.cpp.
+  enum class Phase : unsigned char;
+  std::size_t width_ = 0;
+  std::string value_;
+  Phase phase_{};
+  bool end_of_data_ = false;  // a 0x1A byte was met: it stays met
+  bool after_cr_ = false;
+  bool after_dropped_lf_ = false;
+  std::size_t pending_spaces_ = 0;
+};
+
+}  // namespace config

@@ -1,0 +1,49 @@
+// The program's error numbers, their texts, and the one map from errno.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace errors {
+
+// Every operation that can fail has its own place; the fatal error report
+// shows it as an address, so two failing operations never look alike.
+enum class Place : std::uint8_t {
+  FormCreate,
+  LoadOpen,
+  LoadRead,  // with the item number 1 to 12
+  LoadClose,
+  SaveOpen,
+  SaveCreate,
+  SaveBackup,
+  SaveReserve,
+  SaveWrite,  // with the line number 1 to 12
+  SaveTruncate,
+  SaveSync,
+  SaveClose,
+};
+
+struct ProgramError {
+  int number;         // 7, 53, 61, 62, 67, 70, 75, or one without a text
+  Place place;
+  std::uint8_t line;  // 1 to 12 for LoadRead and SaveWrite, else 0
+
+  friend bool operator==(const ProgramError&, const ProgramError&) = default;
+};
+
+inline constexpr int kOutOfMemory = 7;
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kDiskFull = 61;
+inline constexpr int kInputPastEnd = 62;
+inline constexpr int kTooManyFiles = 67;
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kPathFileAccess = 75;
+
+// The error number for an errno value. Values the table does not know map to
+// numbers that have no text of their own.
+int ErrorNumberFromErrno(int err);
+
+// "Unprintable error" for any number without a text.
+std::string_view ErrorText(int number);
+
+}  // namespace errors

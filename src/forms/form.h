@@ -1,0 +1,110 @@
+// The forms facility: one borderless form of labels and text boxes, its
+// focus and tab order, its queued got-focus events, and its drawing.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/text_box.h"
+#include "terminal/cell_grid.h"
+#include "terminal/key_event.h"
+#include "terminal/renderer.h"
+
+namespace forms {
+
+enum class ControlKind : std::uint8_t { Form, Label, TextBox };
+enum class Alignment : std::uint8_t { Left = 0, Right = 1, Centre = 2 };
+
+// One row of a screen description. Index 0 is the form itself.
+struct ControlSpec {
+  std::string_view name;
+  ControlKind kind;
+  int top, left, height, width;
+  std::uint8_t foreground, background;  // PC colours 0 to 15
+  std::string_view caption;             // labels only
+  Alignment alignment;
+  int tab_index;  // -1 for the form
+};
+
+class Form;
+
+// The event procedures a description binds. `control` is the control's
+// index in the description.
+class FormEvents {
+ public:
+  virtual void Load(Form& form) = 0;
+  virtual void GotFocus(Form& form, int control) = 0;
+  virtual void KeyPress(Form& form, int control, std::int16_t& key_code) = 0;
+
+ protected:
+  ~FormEvents() = default;
+};
+
+class Form {
+ public:
+  // Creates the form and its controls in index order, then raises the load
+  // event; nothing is drawn. Throws errors::ProgramError (7) when memory
+  // runs out while the controls are created.
+  Form(std::span<const ControlSpec> description, FormEvents& events);
+
+  // Makes the form visible: the focus goes to the tab stop with the lowest
+  // tab index, whose got-focus event is queued.
+  void Show();
+  bool visible() const { return visible_; }
+
+  // One key, one mouse report, one paste: each handled completely, then
+  // the got-focus events it queued run before the call returns.
+  void HandleKey(const terminal::KeyEvent& key);
+  void HandleMouse(const terminal::MouseEvent& mouse);
+  // Pasted text, already in code page 437 bytes with control bytes removed:
+  // every character goes through the key-press procedure as if typed.
+  void HandlePaste(std::string_view text);
+
+  // Operations the event procedures use.
+  const std::string& Text(int control) const;
+  void SetText(int control, std::string text);
+  void SetSelStart(int control, std::size_t start);
+  void SetSelLength(int control, std::size_t length);
+  void SetFocus(int control);
+  int focus() const { return focus_; }
+  const TextBox& Box(int control) const;
+
+  // Keys refused by a field's editing since the last call: one beep each.
+  int TakeBeeps();
+
+  // The form's cells (its own size; the caller clips to the terminal).
+  terminal::CellGrid Draw() const;
+  terminal::Cursor CursorState() const;
+
+  bool overwrite() const { return edit_.overwrite; }
+
+ private:
+  struct Control {
+    const ControlSpec* spec;
+    std::optional<TextBox> box;
+  };
+
+  void MoveFocusByTab(bool backward);
+  void QueueGotFocus(int control);
+  void RunQueuedEvents();
+  void KeyToField(const terminal::KeyEvent& key, bool pasted);
+  int ControlAt(int row, int column) const;
+  TextBox& MutableBox(int control);
+
+  FormEvents& events_;
+  std::vector<Control> controls_;
+  std::deque<int> queued_got_focus_;
+  EditContext edit_;
+  int focus_ = -1;
+  bool visible_ = false;
+  int beeps_ = 0;
+  bool dragging_ = false;
+  std::optional<std::pair<int, int>> pointer_;  // row, column; once seen
+};
+
+}  // namespace forms
