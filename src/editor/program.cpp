@@ -1,0 +1,124 @@
+#include "editor/program.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "config/config_file.h"
+#include "editor/fatal_error.h"
+#include "editor/field_procedures.h"
+#include "editor/screen_description.h"
+#include "forms/event_loop.h"
+#include "forms/form.h"
+#include "terminal/tty.h"
+
+namespace editor {
+namespace {
+
+// Thrown by EndProgram and caught only by Run, so that every guard on the
+// way out runs.
+struct EndOfRun {};
+
+constexpr int kExitError = 255;
+
+// Mouse reports with motion (the pointer cell follows the mouse), in SGR
+// form, and bracketed paste.
+constexpr std::string_view kEnterModes = "\x1b[?1003;1006;2004h";
+// Colours, cursor shape and visibility back to the terminal's own, and
+// every mode we set undone.
+constexpr std::string_view kLeaveModes =
+    "\x1b[m\x1b[0 q\x1b[?25h\x1b[?1003;1006;2004l";
+// The normal end blanks the whole screen in the default colours, with the
+// cursor at the top left.
+constexpr std::string_view kReleaseScreen = "\x1b[H\x1b[J";
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+bool Utf8Locale() {
+  std::setlocale(LC_CTYPE, "");
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+bool LinuxConsole() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strcmp(term, "linux") == 0;
+}
+
+struct Console {
+  bool input;
+  bool output;
+};
+
+int ReportFatalError(const errors::ProgramError& error, terminal::Tty* tty,
+                     Console console) {
+  // The form stays on screen; only the modes are given back, so that the
+  // report is written in the terminal's own colours and the prompt's key is
+  // not a mouse report.
+  if (tty != nullptr) tty->Leave();
+  WriteAll(STDOUT_FILENO, ReportLine(error));
+  if (console.input && console.output) {
+    WriteAll(STDOUT_FILENO, kKeyPrompt);
+    BusyPause();
+    terminal::WaitForOneKey(STDIN_FILENO);
+    WriteAll(STDOUT_FILENO, "\r\n");
+  }
+  return kExitError;
+}
+
+}  // namespace
+
+void EndProgram() { throw EndOfRun{}; }
+
+RunOutcome Run() {
+  terminal::IgnoreInterruptKeys();
+  const Console console{terminal::IsTerminal(STDIN_FILENO),
+                        terminal::IsTerminal(STDOUT_FILENO)};
+  std::unique_ptr<terminal::Tty> tty;
+  try {
+    Form1Procedures procedures(config::LoadConfigFile, config::SaveConfig,
+                               EndProgram);
+    forms::Form form(kForm1, procedures);
+
+    tty = terminal::Tty::Open();
+    if (tty == nullptr) {
+      const std::string message =
+          std::string("callback-config: cannot open the terminal /dev/tty: ") +
+          std::strerror(errno) + "\n";
+      WriteAll(STDERR_FILENO, message);
+      return {kExitError, 0};
+    }
+    terminal::OutputOptions output;
+    output.utf8 = Utf8Locale();
+    output.linux_console = LinuxConsole();
+    terminal::DecodeContext context;
+    context.utf8 = output.utf8;
+
+    terminal::InstallSignalHandlers();
+    tty->Enter(kEnterModes, kLeaveModes);
+    form.Show();
+    forms::EventLoop loop(form, *tty, {kEnterModes, kLeaveModes}, output,
+                          context);
+    const int signal_number = loop.Run();
+    tty->Leave();
+    return {kExitError, signal_number};
+  } catch (const EndOfRun&) {
+    if (tty != nullptr) tty->Leave(kReleaseScreen);
+    return {0, 0};
+  } catch (const errors::ProgramError& error) {
+    return {ReportFatalError(error, tty.get(), console), 0};
+  }
+}
+
+}  // namespace editor

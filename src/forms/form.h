@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <optional>
 #include <span>
 #include <string>
@@ -92,7 +93,7 @@ class Form {
   void MoveFocusByTab(bool backward);
   void QueueGotFocus(int control);
   void RunQueuedEvents();
-  void KeyToField(const terminal::KeyEvent& key, bool pasted);
+  void KeyToField(const terminal::KeyEvent& key);
   int ControlAt(int row, int column) const;
   TextBox& MutableBox(int control);
 

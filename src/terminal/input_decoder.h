@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "terminal/key_event.h"
@@ -14,10 +15,18 @@ inline constexpr int kEscapeWaitMs = 40;
 
 enum class Match { Complete, Partial, None };
 
+// A sequence longer than any real one is cut off and ignored at a fixed
+// length; the rest of it is still to come and must be skipped up to its end
+// (its final byte, or its string terminator), never typed.
+enum class Skip : std::uint8_t { Nothing, SequenceTail, StringTail };
+
 struct Decoded {
   Match match = Match::None;
   InputEvent event;
   std::size_t used = 0;  // bytes of pending that the event consumed
+  // What DecodeContext::skip must be for the next call: copy it after every
+  // call. It changes only around an over-long sequence.
+  Skip skip = Skip::Nothing;
 };
 
 struct DecodeContext {
@@ -27,6 +36,10 @@ struct DecodeContext {
   // A bare ESC can never be the Escape key (the terminal reports Escape as
   // CSI 27 u), so it always waits for the rest of its sequence.
   bool escape_is_reported = false;
+  // Outside a UTF-8 locale, bytes 0x80 to 0xFF are Latin-1 characters.
+  bool utf8 = true;
+  // Kept by the caller from Decoded::skip; Nothing at start.
+  Skip skip = Skip::Nothing;
 };
 
 // Decodes the first event of pending. Never reads and never waits.
@@ -36,6 +49,9 @@ struct DecodeContext {
 //             them has run out, which then decides (a lone ESC is Escape;
 //             a cut-off sequence is Ignored, never typed as characters).
 //   None:     pending is empty.
+// With timed_out the result is never Partial. A Complete result never
+// depends on the bytes after its used ones, so however the input is split
+// across reads, the events are the same.
 Decoded Decode(std::string_view pending, const DecodeContext& context,
                bool timed_out);
 

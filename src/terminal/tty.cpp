@@ -1,0 +1,265 @@
+#include "terminal/tty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "terminal/input_decoder.h"
+
+namespace terminal {
+namespace {
+
+// What a crash handler needs, kept where it can reach it without locks or
+// allocation.
+struct CrashRestore {
+  volatile sig_atomic_t armed = 0;
+  int fd = -1;
+  termios saved{};
+  std::array<char, 256> reset{};
+  std::size_t reset_length = 0;
+};
+CrashRestore g_crash;
+
+volatile sig_atomic_t g_resize = 0;
+volatile sig_atomic_t g_suspend = 0;
+volatile sig_atomic_t g_resumed = 0;
+volatile sig_atomic_t g_terminate = 0;
+
+constexpr int kNotedSignals[] = {SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+sigset_t g_wait_mask;  // the mask in force while waiting for input
+
+extern "C" void NoteSignal(int signal_number) {
+  switch (signal_number) {
+    case SIGWINCH:
+      g_resize = 1;
+      break;
+    case SIGTSTP:
+      g_suspend = 1;
+      break;
+    case SIGCONT:
+      g_resumed = 1;
+      break;
+    default:
+      g_terminate = signal_number;
+      break;
+  }
+}
+
+// Async-signal-safe only: write, tcsetattr, signal, raise.
+extern "C" void RestoreAndCrash(int signal_number) {
+  if (g_crash.armed) {
+    g_crash.armed = 0;
+    ssize_t ignored =
+        ::write(g_crash.fd, g_crash.reset.data(), g_crash.reset_length);
+    (void)ignored;
+    ::tcsetattr(g_crash.fd, TCSANOW, &g_crash.saved);
+  }
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void RetryingTcsetattr(int fd, const termios& modes) {
+  while (::tcsetattr(fd, TCSADRAIN, &modes) != 0 && errno == EINTR) {
+  }
+}
+
+termios RawModes(termios modes) {
+  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP |
+                                          INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  modes.c_lflag &=
+      ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+}  // namespace
+
+std::unique_ptr<Tty> Tty::Open() {
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<Tty>(new Tty(fd));
+}
+
+Tty::Tty(int fd) : fd_(fd) {}
+
+Tty::~Tty() {
+  if (entered_) Leave();
+  ::close(fd_);
+}
+
+void Tty::Enter(std::string_view enter_bytes, std::string_view leave_bytes) {
+  termios saved{};
+  if (::tcgetattr(fd_, &saved) != 0) return;
+  g_crash.fd = fd_;
+  g_crash.saved = saved;
+  g_crash.reset_length = std::min(leave_bytes.size(), g_crash.reset.size());
+  std::memcpy(g_crash.reset.data(), leave_bytes.data(), g_crash.reset_length);
+  RetryingTcsetattr(fd_, RawModes(saved));
+  g_crash.armed = 1;
+  entered_ = true;
+  Write(enter_bytes);
+}
+
+void Tty::Leave(std::string_view trailer) {
+  if (!entered_) return;
+  g_crash.armed = 0;
+  std::string bytes(g_crash.reset.data(), g_crash.reset_length);
+  bytes += trailer;
+  Write(bytes);
+  RetryingTcsetattr(fd_, g_crash.saved);
+  entered_ = false;
+}
+
+Size Tty::GetSize() const {
+  winsize size{};
+  if (::ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 ||
+      size.ws_col == 0) {
+    return {25, 80};
+  }
+  return {size.ws_row, size.ws_col};
+}
+
+Tty::Wait Tty::WaitInput(int timeout_ms) const {
+  pollfd poll_fd{fd_, POLLIN, 0};
+  timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  const int ready =
+      ::ppoll(&poll_fd, 1, timeout_ms < 0 ? nullptr : &timeout, &g_wait_mask);
+  if (ready < 0) return Wait::Interrupted;
+  return ready == 0 ? Wait::TimedOut : Wait::Readable;
+}
+
+std::size_t Tty::Read(char* buffer, std::size_t capacity) const {
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer, capacity);
+    if (got > 0) return static_cast<std::size_t>(got);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return 0;
+  }
+}
+
+void Tty::Write(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void IgnoreInterruptKeys() {
+  ::signal(SIGINT, SIG_IGN);
+  ::signal(SIGQUIT, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  // A hung-up terminal must not kill the run in the middle of a save.
+  ::signal(SIGPIPE, SIG_IGN);
+  // Writing to the terminal from the background stops no save either.
+  ::signal(SIGTTOU, SIG_IGN);
+}
+
+void InstallSignalHandlers() {
+  sigset_t noted;
+  sigemptyset(&noted);
+  struct sigaction action {};
+  action.sa_handler = NoteSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal_number : kNotedSignals) {
+    sigaddset(&noted, signal_number);
+    ::sigaction(signal_number, &action, nullptr);
+  }
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &noted, &before);
+  g_wait_mask = before;
+  for (const int signal_number : kNotedSignals) {
+    sigdelset(&g_wait_mask, signal_number);
+  }
+
+  struct sigaction crash {};
+  crash.sa_handler = RestoreAndCrash;
+  crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+  sigemptyset(&crash.sa_mask);
+  for (const int signal_number : kCrashSignals) {
+    ::sigaction(signal_number, &crash, nullptr);
+  }
+}
+
+PendingSignals TakeSignals() {
+  PendingSignals pending;
+  pending.resize = g_resize != 0;
+  pending.suspend = g_suspend != 0;
+  pending.resumed = g_resumed != 0;
+  pending.terminate = g_terminate;
+  g_resize = 0;
+  g_suspend = 0;
+  g_resumed = 0;
+  g_terminate = 0;
+  return pending;
+}
+
+void StopProcess() {
+  struct sigaction original {};
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  ::sigaction(SIGTSTP, &plain, &original);
+  sigset_t just_tstp;
+  sigemptyset(&just_tstp);
+  sigaddset(&just_tstp, SIGTSTP);
+  ::raise(SIGTSTP);  // pending while blocked; stops the moment it is let in
+  ::sigprocmask(SIG_UNBLOCK, &just_tstp, nullptr);
+  ::sigprocmask(SIG_BLOCK, &just_tstp, nullptr);
+  ::sigaction(SIGTSTP, &original, nullptr);
+}
+
+void WaitForOneKey(int fd) {
+  termios saved{};
+  const bool is_terminal = ::tcgetattr(fd, &saved) == 0;
+  if (is_terminal) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+    quiet.c_cc[VMIN] = 1;
+    quiet.c_cc[VTIME] = 0;
+    RetryingTcsetattr(fd, quiet);
+    // Keys pressed before the prompt do not answer it.
+    ::tcflush(fd, TCIFLUSH);
+  }
+  char key[64];
+  while (::read(fd, key, 1) < 0 && errno == EINTR) {
+  }
+  // The rest of a sequence key, such as F1, arrives with its first byte or
+  // right after it.
+  for (int rounds = 0; rounds < 16; ++rounds) {
+    pollfd poll_fd{fd, POLLIN, 0};
+    if (::poll(&poll_fd, 1, kEscapeWaitMs) <= 0) break;
+    if (::read(fd, key, sizeof key) <= 0) break;
+  }
+  if (is_terminal) RetryingTcsetattr(fd, saved);
+}
+
+void EndBySignal(int signal_number) {
+  ::signal(signal_number, SIG_DFL);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  ::raise(signal_number);
+}
+
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
+}  // namespace terminal

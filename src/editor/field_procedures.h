@@ -1,0 +1,57 @@
+// The got-focus and key-press procedures of Text1 to Text12, and the load
+// procedure of Form1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "config/config_record.h"
+#include "forms/form.h"
+
+namespace editor {
+
+enum class KeyClass : std::uint8_t { FreeText, Digits, YesNo };
+
+struct FieldRow {
+  std::string_view name;  // Text1 ... Text12
+  KeyClass key_class;
+  int successor;  // the field Enter moves to, 1 to 12
+};
+
+// Row n - 1 is Text<n>, shown from record field n - 1.
+extern const std::array<FieldRow, config::kFieldCount> kFieldTable;
+
+// What a key-press procedure does with key code k apart from Enter and
+// Escape: k unchanged, changed, or set to 0.
+std::int16_t FilterKeyCode(KeyClass key_class, std::int16_t key_code);
+
+// The event procedures of Form1. The file layer and the end of the run are
+// handed in, so a scripted form can drive them without a disk or a process
+// exit.
+class Form1Procedures final : public forms::FormEvents {
+ public:
+  using LoadConfigFn = std::function<config::ConfigRecord()>;
+  using SaveConfigFn = std::function<void(const config::FieldTexts&)>;
+  // Must not return: it ends the run.
+  using EndProgramFn = std::function<void()>;
+
+  Form1Procedures(LoadConfigFn load_config, SaveConfigFn save_config,
+                  EndProgramFn end_program);
+
+  void Load(forms::Form& form) override;
+  void GotFocus(forms::Form& form, int control) override;
+  void KeyPress(forms::Form& form, int control,
+                std::int16_t& key_code) override;
+
+ private:
+  LoadConfigFn load_config_;
+  SaveConfigFn save_config_;
+  EndProgramFn end_program_;
+};
+
+// The texts of Text1 to Text12, as SaveConfig reads them.
+config::FieldTexts FieldTexts(const forms::Form& form);
+
+}  // namespace editor

@@ -1,0 +1,82 @@
+// The controlling terminal and the process's signals: the one place that
+// calls termios, poll and the signal functions.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace terminal {
+
+struct Size {
+  int rows;
+  int columns;
+};
+
+// What arrived since the last TakeSignals.
+struct PendingSignals {
+  bool resize = false;
+  bool suspend = false;   // SIGTSTP
+  bool resumed = false;   // SIGCONT
+  int terminate = 0;      // SIGTERM or SIGHUP, else 0
+};
+
+class Tty {
+ public:
+  // The controlling terminal, opened read-write; nullptr with errno set if
+  // there is none.
+  static std::unique_ptr<Tty> Open();
+  ~Tty();
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+
+  // Raw mode, then enter_bytes. leave_bytes undo them: Leave writes them,
+  // and so does a crash signal's handler, which then restores the modes.
+  void Enter(std::string_view enter_bytes, std::string_view leave_bytes);
+  // Writes the leave bytes, then trailer, and restores the modes found at
+  // Enter. TCSADRAIN, never a flush: keys typed ahead stay for the shell.
+  void Leave(std::string_view trailer = {});
+  bool entered() const { return entered_; }
+
+  Size GetSize() const;
+
+  enum class Wait { Readable, TimedOut, Interrupted };
+  // Waits for input; timeout_ms < 0 waits without end. The run's signals
+  // are let in only while waiting, so none is missed between checks.
+  Wait WaitInput(int timeout_ms) const;
+  // At most capacity bytes; 0 when the terminal hung up.
+  std::size_t Read(char* buffer, std::size_t capacity) const;
+  // All of bytes, in one write() unless the kernel takes less. A terminal
+  // that hung up takes nothing and that is not an error.
+  void Write(std::string_view bytes) const;
+
+ private:
+  explicit Tty(int fd);
+  int fd_;
+  bool entered_ = false;
+};
+
+// From the first line on: Ctrl+C and Ctrl+\ never end the run, and a file
+// size limit comes back from write() as an error instead of a signal.
+void IgnoreInterruptKeys();
+
+// SIGTERM, SIGHUP, SIGTSTP, SIGCONT and SIGWINCH are noted for the event
+// loop; crash signals restore the terminal and then end the process.
+void InstallSignalHandlers();
+PendingSignals TakeSignals();
+
+// Stops the process as SIGTSTP would; returns once it is continued.
+void StopProcess();
+
+// The key prompt's wait on the console: drops waiting keys, waits for one
+// key without echo, then drops what that key left (the rest of a sequence).
+void WaitForOneKey(int fd);
+
+// Ends the process by the signal's default action, as if it had not been
+// caught. Returns only if that action does not end a process.
+void EndBySignal(int signal_number);
+
+// Whether fd is a terminal.
+bool IsTerminal(int fd);
+
+}  // namespace terminal

@@ -1,0 +1,262 @@
+"""Runs the real program in a private tmux server and reads what a user sees.
+
+Each Pane is its own tmux server (own socket, own config) in a fresh scratch
+directory, 80x25 unless asked otherwise, with escape-time 0 so tmux hands a
+lone Escape on at once and the program's own wait is what is measured.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+PROGRAM = os.environ.get(
+    "CALLBACK_CONFIG_BIN",
+    os.path.join(os.path.dirname(__file__), "..", "..", "build",
+                 "callback-config"))
+EXAMPLE = os.path.join(os.path.dirname(__file__), "..", "..", "examples",
+                       "CALLBACK.CFG")
+TMUX = shutil.which("tmux")
+
+EXAMPLE_VALUES = ["John Smith", "813", "Y", "Y", "Y", "10", "99", "30", "20",
+                  "3", "30", "N"]
+WIDTHS = [30, 3, 1, 1, 1, 30, 30, 3, 30, 1, 3, 1]
+FIELD_ROWS = [1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23]
+FIELD_WIDTHS = [37, 4, 4, 4, 4, 37, 37, 5, 37, 4, 5, 4]
+FIELD_COLUMN = 37
+
+
+def cfg_bytes(values):
+    return b"".join(v.encode("latin-1") + b"\r\n" for v in values)
+
+
+def pc_colour(ansi):
+    # The PC palette swaps the red and blue bits of the ANSI one; the swap is
+    # its own inverse.
+    return ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2) | (ansi & 8)
+
+
+class Cell:
+    __slots__ = ("char", "fg", "bg")
+
+    def __init__(self, char, fg, bg):
+        self.char, self.fg, self.bg = char, fg, bg
+
+    def attr(self):
+        """PC attribute, or None where the terminal's defaults show."""
+        if self.fg is None or self.bg is None:
+            return None
+        return self.bg * 16 + self.fg
+
+    def __repr__(self):
+        return "Cell(%r, %r, %r)" % (self.char, self.fg, self.bg)
+
+
+_SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+
+
+def parse_capture(text, columns):
+    """capture-pane -p -e output to rows of Cells (fg/bg None = default)."""
+    rows = []
+    for line in text.split("\n"):
+        cells = []
+        fg = bg = None
+        pos = 0
+        while pos < len(line):
+            m = _SGR.match(line, pos)
+            if m:
+                params = [int(p) if p else 0 for p in
+                          re.split("[;:]", m.group(1))] if m.group(1) else [0]
+                i = 0
+                while i < len(params):
+                    p = params[i]
+                    if p == 0:
+                        fg = bg = None
+                    elif 30 <= p <= 37:
+                        fg = pc_colour(p - 30)
+                    elif 90 <= p <= 97:
+                        fg = pc_colour(p - 90 + 8)
+                    elif p == 39:
+                        fg = None
+                    elif 40 <= p <= 47:
+                        bg = pc_colour(p - 40)
+                    elif 100 <= p <= 107:
+                        bg = pc_colour(p - 100 + 8)
+                    elif p == 49:
+                        bg = None
+                    elif p in (38, 48) and i + 2 < len(params) and \
+                            params[i + 1] == 5:
+                        value = pc_colour(params[i + 2]) \
+                            if params[i + 2] < 16 else None
+                        if p == 38:
+                            fg = value
+                        else:
+                            bg = value
+                        i += 2
+                    i += 1
+                pos = m.end()
+                continue
+            if line[pos] == "\x1b":  # other sequences carry no cell
+                end = re.match(r"\x1b\[[0-9;?]*[A-Za-z]", line[pos:])
+                pos += end.end() if end else 1
+                continue
+            cells.append(Cell(line[pos], fg, bg))
+            pos += 1
+        # capture-pane drops trailing default blanks; they stay default.
+        while len(cells) < columns:
+            cells.append(Cell(" ", None, None))
+        rows.append(cells)
+    return rows
+
+
+class Pane:
+    """One program run in its own tmux server, in a scratch directory."""
+
+    def __init__(self, columns=80, rows=25, config=None, extra_conf=""):
+        if TMUX is None:
+            raise unittest.SkipTest("tmux is not installed")
+        self.dir = tempfile.mkdtemp(prefix="cbcfg-e2e-")
+        self.columns, self.rows = columns, rows
+        self.socket = os.path.join(self.dir, ".tmux-socket")
+        self.conf = os.path.join(self.dir, ".tmux.conf")
+        with open(self.conf, "w") as f:
+            f.write("set -s escape-time 0\n"
+                    "set -g status off\n"
+                    "set -g remain-on-exit on\n"
+                    "set -g history-limit 0\n" + extra_conf)
+        self.work = os.path.join(self.dir, "board")
+        os.mkdir(self.work)
+        if config is not None:
+            self.write_config(config)
+        self.started = False
+
+    # -- files -------------------------------------------------------------
+    @property
+    def cfg_path(self):
+        return os.path.join(self.work, "CALLBACK.CFG")
+
+    def write_config(self, data):
+        if isinstance(data, list):
+            data = cfg_bytes(data)
+        with open(self.cfg_path, "wb") as f:
+            f.write(data)
+
+    def read_config(self):
+        with open(self.cfg_path, "rb") as f:
+            return f.read()
+
+    # -- running -----------------------------------------------------------
+    def tmux(self, *args, check=True):
+        return subprocess.run([TMUX, "-S", self.socket, "-f", self.conf]
+                              + list(args), check=check,
+                              capture_output=True, text=True)
+
+    def start(self, shell_line=None, env=None, stdout_to=None):
+        """Starts the program (or shell_line, where the program is $P)."""
+        environment = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+                       "TERM": "tmux-256color", "P": os.path.abspath(PROGRAM)}
+        environment.update(env or {})
+        exports = " ".join("%s=%s" % (k, shlex_quote(v))
+                           for k, v in environment.items())
+        line = shell_line or '"$P"'
+        if stdout_to:
+            line += " > " + shlex_quote(stdout_to)
+        command = "cd %s && env %s sh -c %s" % (
+            shlex_quote(self.work), exports,
+            shlex_quote(line + '; echo "rc=$?" > .rc'))
+        self.tmux("new-session", "-d", "-x", str(self.columns),
+                  "-y", str(self.rows), command)
+        self.started = True
+
+    def start_and_wait_form(self, **kwargs):
+        self.start(**kwargs)
+        self.wait_for(lambda: "Hit ESC to - Exit and Save" in self.text(),
+                      "the form")
+
+    def close(self):
+        if self.started:
+            self.tmux("kill-server", check=False)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    # -- input -------------------------------------------------------------
+    def keys(self, *names):
+        self.tmux("send-keys", "-t", "0", *names)
+
+    def type(self, text):
+        self.tmux("send-keys", "-t", "0", "-l", text)
+
+    def send_bytes(self, data):
+        self.tmux("send-keys", "-t", "0", "-H",
+                  *["%02x" % b for b in data])
+
+    # -- output ------------------------------------------------------------
+    def capture(self):
+        out = self.tmux("capture-pane", "-p", "-e", "-t", "0").stdout
+        return parse_capture(out.rstrip("\n"), self.columns)[: self.rows]
+
+    def text(self):
+        return "\n".join(self.lines())
+
+    def lines(self):
+        out = self.tmux("capture-pane", "-p", "-t", "0").stdout
+        lines = out.split("\n")[: self.rows]
+        return [l.ljust(self.columns) for l in lines]
+
+    def cursor(self):
+        out = self.tmux("display", "-p", "-t", "0",
+                        "#{cursor_y} #{cursor_x}").stdout.split()
+        return int(out[0]), int(out[1])
+
+    def field_text(self, n):
+        """What field n shows, its blanks on the right stripped."""
+        row = self.lines()[FIELD_ROWS[n - 1]]
+        return row[FIELD_COLUMN:FIELD_COLUMN + FIELD_WIDTHS[n - 1]].rstrip()
+
+    def exit_code(self, timeout=5.0):
+        rc_path = os.path.join(self.work, ".rc")
+        self.wait_for(lambda: os.path.exists(rc_path)
+                      and open(rc_path).read().strip(), "the program's end",
+                      timeout)
+        with open(rc_path) as f:
+            return int(f.read().strip().split("=")[1])
+
+    def running(self):
+        return not os.path.exists(os.path.join(self.work, ".rc"))
+
+    def wait_for(self, predicate, what, timeout=5.0):
+        deadline = time.monotonic() + timeout
+        while True:
+            if predicate():
+                return
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for %s; screen:\n%s"
+                                     % (what, self.text()))
+            time.sleep(0.02)
+
+    def settle(self, seconds=0.15):
+        """Gives the program time to handle what was sent."""
+        time.sleep(seconds)
+
+
+def shlex_quote(s):
+    import shlex
+    return shlex.quote(s)
+
+
+class PaneTest(unittest.TestCase):
+    """A test case with a fresh pane per test and the example file."""
+
+    def pane(self, config=None, **kwargs):
+        pane = Pane(config=EXAMPLE_VALUES if config is None else config,
+                    **kwargs)
+        self.addCleanup(pane.close)
+        return pane
+
+
+def main():
+    if not os.path.exists(PROGRAM):
+        raise SystemExit("program not built: %s" % PROGRAM)
+    unittest.main(verbosity=2)

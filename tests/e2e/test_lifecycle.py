@@ -1,0 +1,156 @@
+"""Start, the form as shown, Escape saving, and the fatal error report."""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+from harness import PaneTest, EXAMPLE_VALUES, cfg_bytes  # noqa: E402
+
+EXPECTED_ROWS = {
+    0: "QAV Callback Configuration".center(80),
+    1: "                       Sysop Name :  John Smith",
+    3: "                   Your Area Code :  813",
+    5: "      Do You Allow Long Distance? :  Y",
+    7: "  Send a WELCOME message to user? :  Y",
+    9: "        Send a MESSGAGE to Sysop? :  Y",
+    11: "       Security Level of New User :  10",
+    13: "    Security Level given to SySop :  99",
+    15: "        # of days until expiration : 30",
+    17: "      New upgraded Security Level :  20",
+    19: "       # of attemps to call user? :  3",
+    21: "     Minutes to add to users time :  30",
+    23: " Add Area Code for local Area LD? :  N",
+    24: "Hit ESC to - Exit and Save".center(80),
+}
+
+
+class FormTest(PaneTest):
+    def test_form_as_the_user_sees_it(self):
+        pane = self.pane()
+        pane.start_and_wait_form()
+        pane.settle()
+        lines = pane.lines()
+        for row in range(25):
+            self.assertEqual(lines[row].rstrip(),
+                             EXPECTED_ROWS.get(row, "").rstrip(), row)
+        cells = pane.capture()
+        self.assertEqual(cells[0][0].attr(), 0x1F)
+        self.assertEqual(cells[24][79].attr(), 0x1F)
+        self.assertEqual(cells[2][40].attr(), 0x70)
+        self.assertEqual(cells[1][0].attr(), 0x70)
+        self.assertEqual(cells[1][23].attr(), 0x70)
+        # Text1's whole value, trailing spaces included, is selected.
+        for column in range(37, 67):
+            self.assertEqual(cells[1][column].attr(), 0x17, column)
+        for column in range(67, 74):
+            self.assertEqual(cells[1][column].attr(), 0x71, column)
+        self.assertEqual(cells[1][74].attr(), 0x70)
+        self.assertEqual(cells[3][37].attr(), 0x71)
+        self.assertEqual(cells[3][41].attr(), 0x70)
+        self.assertEqual(cells[15][41].attr(), 0x71)
+        self.assertEqual(cells[15][42].attr(), 0x70)
+        self.assertEqual(pane.cursor(), (1, 67))
+
+    def test_escape_writes_the_file_and_blanks_the_screen(self):
+        pane = self.pane(config=[
+            "  Jane Doe  ", "81", "Yes", "Y", "N", "10", "99", "30", "20",
+            "3", "30", "N", "line 13 is ignored"])
+        pane.start_and_wait_form()
+        pane.keys("Escape")
+        self.assertEqual(pane.exit_code(), 0)
+        self.assertEqual(pane.read_config(), cfg_bytes([
+            "Jane Doe", "81 ", "Y", "Y", "N", "10", "99", "30 ", "20",
+            "3", "30 ", "N"]))
+        pane.settle()
+        self.assertEqual(pane.text().strip(), "")
+        cells = pane.capture()
+        self.assertTrue(all(c.bg is None for row in cells for c in row))
+        self.assertEqual(pane.cursor(), (0, 0))
+
+    def test_smaller_and_larger_terminals(self):
+        small = self.pane(columns=60, rows=12)
+        small.start()
+        small.wait_for(lambda: "Sysop Name :" in small.text(), "the form")
+        self.assertEqual(small.lines()[0].rstrip(),
+                         "QAV Callback Configuration".center(80)[:60]
+                         .rstrip())
+        small.keys("Escape")
+        self.assertEqual(small.exit_code(), 0)
+
+        large = self.pane(columns=100, rows=30)
+        large.start_and_wait_form()
+        large.settle()
+        cells = large.capture()
+        self.assertEqual(cells[5][79].attr(), 0x70)
+        self.assertIsNone(cells[5][80].bg)
+        self.assertIsNone(cells[27][10].bg)
+
+
+class StartFailureTest(PaneTest):
+    def check_report(self, config, text, place):
+        pane = self.pane(config=config)
+        if config is None:
+            os.remove(pane.cfg_path)
+        before = None if config is None else pane.read_config()
+        pane.start()
+        pane.wait_for(lambda: "Press any key" in pane.text(), "the prompt")
+        screen = pane.text()
+        self.assertIn("%s in module FORM1    at address %s" % (text, place),
+                      screen)
+        self.assertNotIn("Sysop Name", screen)  # the form is never drawn
+        pane.keys("F1")
+        self.assertEqual(pane.exit_code(), 255)
+        if before is not None:
+            self.assertEqual(pane.read_config(), before)
+
+    def test_missing_empty_and_short_files(self):
+        self.check_report(None, "File not found", "0F3C:0047")
+        self.check_report(b"", "Input past end of file", "0F3C:0062")
+        self.check_report(cfg_bytes(EXAMPLE_VALUES[:11]),
+                          "Input past end of file", "0F3C:0196")
+
+    def test_redirected_output_gets_the_exact_report_and_nothing_waits(self):
+        pane = self.pane()
+        os.remove(pane.cfg_path)
+        pane.start(stdout_to="report.txt")
+        self.assertEqual(pane.exit_code(), 255)
+        with open(os.path.join(pane.work, "report.txt"), "rb") as f:
+            self.assertEqual(
+                f.read(),
+                b"\r\nFile not found in module FORM1    at address "
+                b"0F3C:0047\r\n")
+
+    def test_no_terminal_at_all(self):
+        pane = self.pane()
+        before = pane.read_config()
+        result = subprocess.run(["setsid", "-w", os.path.abspath(
+            harness.PROGRAM)], cwd=pane.work, stdin=subprocess.DEVNULL,
+            capture_output=True, timeout=10)
+        self.assertEqual(result.returncode, 255)
+        self.assertEqual(result.stderr.count(b"\n"), 1)
+        self.assertIn(b"terminal", result.stderr)
+        self.assertEqual(pane.read_config(), before)
+
+
+class SaveFailureTest(PaneTest):
+    def test_failed_save_keeps_the_old_file(self):
+        pane = self.pane()
+        before = pane.read_config()
+        # A file size limit below the new size: the save must fail whole.
+        pane.start('prlimit --fsize=20 "$P"')
+        pane.wait_for(lambda: "Hit ESC" in pane.text(), "the form")
+        pane.type("A much longer sysop name")
+        pane.keys("Escape")
+        pane.wait_for(lambda: "Press any key" in pane.text(), "the prompt")
+        self.assertIn("Disk full in module FORM1    at address 0F3C:0236",
+                      pane.text())
+        self.assertIn("Sysop Name :", pane.text())  # the form stays
+        pane.keys("x")
+        self.assertEqual(pane.exit_code(), 255)
+        self.assertEqual(pane.read_config(), before)
+
+
+if __name__ == "__main__":
+    harness.main()
