@@ -1,6 +1,7 @@
 // The bytes a save writes, from the texts of the twelve fields.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>

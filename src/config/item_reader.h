@@ -12,9 +12,9 @@ namespace config {
 class ItemReader {
  public:
   enum class Status {
-    NeedMore,      // the item is not finished: Feed more bytes, or Finish
-    Done,          // value() holds the item, cut and padded to the width
-    PastEnd,       // end of data met before the item began (error 62)
+    NeedMore,  // the item is not finished: Feed more bytes, or Finish
+    Done,      // value() holds the item, cut and padded to the width
+    PastEnd,   // end of data met before the item began (error 62)
   };
 
   // Starts reading the next item, to be assigned to a field of this width.
@@ -32,15 +32,24 @@ class ItemReader {
   const std::string& value() const { return value_; }
 
  private:
-  // Implementation state; see item_reader.cpp.
+  // Where the reading stands; see item_reader.cpp.
   enum class Phase : unsigned char;
+
+  Status Run(const char*& next, const char* end);
+  // Handles a byte that stops the collecting of an unquoted item; true when
+  // it ended the item.
+  bool UnquotedStop(char byte);
+  void Keep(const char* begin, const char* end);
+  Status Finished(Phase next_start);
+
   std::size_t width_ = 0;
-  std::string value_;
+  std::string value_;  // never longer than width_
   Phase phase_{};
-  bool end_of_data_ = false;  // a 0x1A byte was met: it stays met
-  bool after_cr_ = false;
+  // How the next item starts: the end of this one may still owe the stream
+  // an LF after a CR, or the tail after a closing quote.
+  Phase next_start_{};
+  bool end_of_data_ = false;  // a 0x1A byte or Finish: it stays met
   bool after_dropped_lf_ = false;
-  std::size_t pending_spaces_ = 0;
 };
 
 }  // namespace config

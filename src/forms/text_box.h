@@ -55,9 +55,21 @@ class TextBox {
   void Press(int column, bool drag);
 
  private:
+  EditResult Type(char c, bool overwrite);
+  // Refused only when memory runs out; nothing selected leaves it alone.
+  EditResult Copy(std::string& clipboard) const;
+  // stretch: the anchor stays, so the selection grows or shrinks.
+  void MoveCaret(std::size_t to, bool stretch);
+
+  // The extra columns j kept beside the caret when the keyboard scrolls.
+  std::size_t ExtraColumns() const;
+  // The scroll that puts this caret position where leaving on the right
+  // would: in the last column, then the extra columns further in.
+  std::size_t ScrollForCaretAt(std::size_t caret, bool by_mouse) const;
   // Scrolls so that the caret is inside the columns; extra columns j on
-  // the side it left by, unless a mouse press placed it.
-  void KeepCaretVisible(bool by_mouse);
+  // the side it left by, unless a mouse press placed it. True if it
+  // scrolled.
+  bool KeepCaretVisible(bool by_mouse);
 
   int width_;
   std::string text_;

@@ -46,10 +46,13 @@ class Cell:
         self.char, self.fg, self.bg = char, fg, bg
 
     def attr(self):
-        """PC attribute, or None where the terminal's defaults show."""
-        if self.fg is None or self.bg is None:
+        """PC attribute as seen, None where the terminal's defaults show. A
+        blank shows no foreground, so only its background counts."""
+        if self.bg is None:
             return None
-        return self.bg * 16 + self.fg
+        if self.char == " ":
+            return self.bg * 16
+        return None if self.fg is None else self.bg * 16 + self.fg
 
     def __repr__(self):
         return "Cell(%r, %r, %r)" % (self.char, self.fg, self.bg)
@@ -61,9 +64,11 @@ _SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 def parse_capture(text, columns):
     """capture-pane -p -e output to rows of Cells (fg/bg None = default)."""
     rows = []
+    # tmux carries the colours over from one line to the next.
+    fg = bg = None
+    reverse = False
     for line in text.split("\n"):
         cells = []
-        fg = bg = None
         pos = 0
         while pos < len(line):
             m = _SGR.match(line, pos)
@@ -75,6 +80,11 @@ def parse_capture(text, columns):
                     p = params[i]
                     if p == 0:
                         fg = bg = None
+                        reverse = False
+                    elif p == 7:
+                        reverse = True
+                    elif p == 27:
+                        reverse = False
                     elif 30 <= p <= 37:
                         fg = pc_colour(p - 30)
                     elif 90 <= p <= 97:
@@ -103,7 +113,8 @@ def parse_capture(text, columns):
                 end = re.match(r"\x1b\[[0-9;?]*[A-Za-z]", line[pos:])
                 pos += end.end() if end else 1
                 continue
-            cells.append(Cell(line[pos], fg, bg))
+            cells.append(Cell(line[pos], bg, fg) if reverse
+                         else Cell(line[pos], fg, bg))
             pos += 1
         # capture-pane drops trailing default blanks; they stay default.
         while len(cells) < columns:
@@ -125,7 +136,6 @@ class Pane:
         with open(self.conf, "w") as f:
             f.write("set -s escape-time 0\n"
                     "set -g status off\n"
-                    "set -g remain-on-exit on\n"
                     "set -g history-limit 0\n" + extra_conf)
         self.work = os.path.join(self.dir, "board")
         os.mkdir(self.work)
@@ -166,7 +176,7 @@ class Pane:
             line += " > " + shlex_quote(stdout_to)
         command = "cd %s && env %s sh -c %s" % (
             shlex_quote(self.work), exports,
-            shlex_quote(line + '; echo "rc=$?" > .rc'))
+            shlex_quote(line + '; echo "rc=$?" > .rc; exec sleep 3600'))
         self.tmux("new-session", "-d", "-x", str(self.columns),
                   "-y", str(self.rows), command)
         self.started = True
