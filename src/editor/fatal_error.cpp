@@ -39,8 +39,8 @@ std::string PlaceAddress(errors::Place place, int line) {
   unsigned offset = 0;
   for (const PlaceOffset& row : kPlaceOffsets) {
     if (row.place == place) {
-      offset = row.base + row.step * static_cast<unsigned>(line > 0 ? line - 1
-                                                                    : 0);
+      offset =
+          row.base + row.step * static_cast<unsigned>(line > 0 ? line - 1 : 0);
     }
   }
   char text[10];

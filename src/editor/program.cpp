@@ -27,13 +27,15 @@ struct EndOfRun {};
 
 constexpr int kExitError = 255;
 
-// Mouse reports with motion (the pointer cell follows the mouse), in SGR
-// form, and bracketed paste.
-constexpr std::string_view kEnterModes = "\x1b[?1003;1006;2004h";
-// Colours, cursor shape and visibility back to the terminal's own, and
-// every mode we set undone.
+// Mouse reports with motion (the pointer cell follows the mouse) in SGR
+// form, bracketed paste, and Alt as an ESC prefix in xterm, which would
+// otherwise send Alt+a as a typed "á".
+constexpr std::string_view kEnterModes = "\x1b[?1003;1006;2004;1036h";
+// Colours, cursor shape and visibility back to the terminal's own, every
+// mode we set undone, and the key reporting reset whatever was chosen.
 constexpr std::string_view kLeaveModes =
-    "\x1b[m\x1b[0 q\x1b[?25h\x1b[?1003;1006;2004l";
+    "\x1b[m\x1b[0 q\x1b[?25h\x1b[?1003;1006;2004;1036l"
+    "\x1b[<u\x1b[=0;1u\x1b[>4m";
 // The normal end blanks the whole screen in the default colours, with the
 // cursor at the top left.
 constexpr std::string_view kReleaseScreen = "\x1b[H\x1b[J";

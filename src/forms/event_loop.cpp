@@ -1,6 +1,7 @@
 #include "forms/event_loop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 
 namespace forms {
@@ -8,7 +9,7 @@ namespace {
 
 // Outside a paste one byte is read at a time: the key that ends the run must
 // be the last byte taken from the terminal, so keys typed after it are left
-// for the shell. A paste is text to its end marker and is read in bulk.
+// for the shell. A paste is text up to its end marker and is read in bulk.
 constexpr std::size_t kPasteReadSize = 4096;
 constexpr std::size_t kPasteChunk = 64 * 1024;
 
@@ -16,6 +17,9 @@ constexpr std::size_t kPasteChunk = 64 * 1024;
 // ends after this long without a byte, or at this size.
 constexpr int kPasteIdleMs = 500;
 constexpr std::size_t kPasteMaxBytes = 16 * 1024 * 1024;
+
+constexpr std::string_view kSynchronizedBegin = "\x1b[?2026h";
+constexpr std::string_view kSynchronizedEnd = "\x1b[?2026l";
 
 }  // namespace
 
@@ -30,7 +34,7 @@ EventLoop::EventLoop(Form& form, terminal::Tty& tty, TerminalModes modes,
       size_(tty.GetSize()),
       pen_(terminal::kUnknownPen) {}
 
-void EventLoop::Present() {
+void EventLoop::Present(std::string_view after) {
   const terminal::CellGrid form_cells = form_.Draw();
   terminal::Screen next{terminal::CellGrid(size_.rows, size_.columns), {}};
   const int rows = std::min(size_.rows, form_cells.rows());
@@ -44,22 +48,24 @@ void EventLoop::Present() {
   if (next.cursor.row >= size_.rows || next.cursor.column >= size_.columns) {
     next.cursor.visible = false;
   }
-  if (shown_.cells.rows() != 0 &&
-      (shown_.cells.rows() != size_.rows ||
-       shown_.cells.columns() != size_.columns)) {
-    shown_ = {};
-  }
   std::string frame = terminal::Diff(shown_, next, output_, pen_);
+  if (synchronized_output_ && !frame.empty()) {
+    frame.insert(0, kSynchronizedBegin);
+    frame += kSynchronizedEnd;
+  }
   beeps_ += form_.TakeBeeps();
   frame.append(static_cast<std::size_t>(beeps_), '\a');
   beeps_ = 0;
+  frame += after;
   if (!frame.empty()) tty_.Write(frame);
   shown_ = std::move(next);
   dirty_ = false;
 }
 
 void EventLoop::TakeBackTerminal() {
-  tty_.Enter(modes_.enter, modes_.leave);
+  std::string enter(modes_.enter);
+  enter += terminal::ReportingOn(reporting_);
+  tty_.Enter(enter, modes_.leave);
   size_ = tty_.GetSize();
   shown_ = {};
   pen_ = terminal::kUnknownPen;
@@ -88,6 +94,73 @@ bool EventLoop::HandleSignals(int& terminate) {
     dirty_ = true;
   }
   return false;
+}
+
+terminal::Decoded EventLoop::DecodeNext(bool timed_out) {
+  return terminal::Decode(std::string_view(pending_).substr(decoded_), context_,
+                          timed_out);
+}
+
+void EventLoop::Consume(const terminal::Decoded& decoded) {
+  decoded_ += decoded.used;
+  context_.skip = decoded.skip;
+  if (decoded_ == pending_.size()) {
+    pending_.clear();
+    decoded_ = 0;
+  }
+}
+
+bool EventLoop::ReadMore() {
+  char buffer[kPasteReadSize];
+  const std::size_t wanted = context_.in_paste ? sizeof buffer : 1;
+  const std::size_t got = tty_.Read(buffer, wanted);
+  if (got == 0) return false;
+  if (decoded_ > 0 && decoded_ >= pending_.size() / 2) {
+    pending_.erase(0, decoded_);
+    decoded_ = 0;
+  }
+  pending_.append(buffer, got);
+  return true;
+}
+
+void EventLoop::LearnCapabilities() {
+  // The query goes out with the first frame, so a terminal that answers
+  // nothing delays nothing the user sees.
+  Present(terminal::kCapabilityQuery);
+  terminal::CapabilityProbe probe;
+  // Keys typed while the replies come are kept, in order, for the loop.
+  std::string kept;
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(terminal::kCapabilityWaitMs);
+  while (!probe.complete()) {
+    const terminal::Decoded decoded = DecodeNext(/*timed_out=*/false);
+    if (decoded.match == terminal::Match::Complete) {
+      if (decoded.event.kind == terminal::InputEvent::Kind::Reply) {
+        probe.Take(decoded.event.reply);
+      } else {
+        kept.append(pending_, decoded_, decoded.used);
+      }
+      Consume(decoded);
+      continue;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    const terminal::Tty::Wait wait =
+        tty_.WaitInput(static_cast<int>(left.count()));
+    if (wait == terminal::Tty::Wait::TimedOut) break;
+    if (wait == terminal::Tty::Wait::Readable && !ReadMore()) {
+      hung_up_ = true;
+      break;
+    }
+  }
+  pending_.replace(0, decoded_, kept);
+  decoded_ = 0;
+  reporting_ = probe.reporting();
+  synchronized_output_ = probe.synchronized_output();
+  context_.escape_is_reported =
+      reporting_ == terminal::KeyReporting::Progressive;
+  tty_.Write(terminal::ReportingOn(reporting_));
 }
 
 void EventLoop::Dispatch(const terminal::InputEvent& event) {
@@ -138,6 +211,7 @@ void EventLoop::FlushPaste() {
   int beeps = form_.TakeBeeps();
   if (paste_refused_) ++beeps;
   paste_refused_ = false;
+  // One beep for the whole paste, however many chunks it came in.
   if (beeps > 0 && !paste_beeped_) {
     ++beeps_;
     paste_beeped_ = true;
@@ -150,46 +224,43 @@ void EventLoop::EndPaste() {
 }
 
 int EventLoop::Run() {
-  char buffer[kPasteReadSize];
+  LearnCapabilities();
   for (;;) {
+    if (hung_up_) return SIGHUP;
     int terminate = 0;
     if (HandleSignals(terminate)) return terminate;
 
-    const terminal::Decoded decoded =
-        terminal::Decode(pending_, context_, /*timed_out=*/false);
+    const terminal::Decoded decoded = DecodeNext(/*timed_out=*/false);
     if (decoded.match == terminal::Match::Complete) {
-      pending_.erase(0, decoded.used);
+      Consume(decoded);
       Dispatch(decoded.event);
       continue;
     }
+    // Draw once the input that is already there has been handled.
     if (dirty_ && tty_.WaitInput(0) != terminal::Tty::Wait::Readable) {
       if (context_.in_paste) FlushPaste();
       Present();
     }
+    const bool partial = decoded.match == terminal::Match::Partial;
     const int timeout = context_.in_paste ? kPasteIdleMs
-                        : pending_.empty() ? -1
-                                           : terminal::kEscapeWaitMs;
+                        : partial         ? terminal::kEscapeWaitMs
+                                          : -1;
     switch (tty_.WaitInput(timeout)) {
       case terminal::Tty::Wait::Interrupted:
         break;
       case terminal::Tty::Wait::TimedOut:
-        if (!pending_.empty()) {
-          const terminal::Decoded late =
-              terminal::Decode(pending_, context_, /*timed_out=*/true);
-          pending_.erase(0, std::max<std::size_t>(late.used, 1));
+        if (partial) {
+          const terminal::Decoded late = DecodeNext(/*timed_out=*/true);
+          Consume(late);
           if (late.match == terminal::Match::Complete) Dispatch(late.event);
         } else if (context_.in_paste) {
           EndPaste();
           dirty_ = true;
         }
         break;
-      case terminal::Tty::Wait::Readable: {
-        const std::size_t wanted = context_.in_paste ? sizeof buffer : 1;
-        const std::size_t got = tty_.Read(buffer, wanted);
-        if (got == 0) return SIGHUP;
-        pending_.append(buffer, got);
+      case terminal::Tty::Wait::Readable:
+        if (!ReadMore()) hung_up_ = true;
         break;
-      }
     }
   }
 }

@@ -1,10 +1,12 @@
 // The event loop: terminal input to form events, form to frames.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "forms/form.h"
 #include "terminal/input_decoder.h"
+#include "terminal/keyboard_protocol.h"
 #include "terminal/renderer.h"
 #include "terminal/tty.h"
 
@@ -18,39 +20,48 @@ struct TerminalModes {
 
 class EventLoop {
  public:
+  // Pre: the terminal has been entered with modes.
   EventLoop(Form& form, terminal::Tty& tty, TerminalModes modes,
             terminal::OutputOptions output, terminal::DecodeContext context);
 
-  // Shows frames and delivers input until an event procedure ends the run
-  // (it does not return then) or a terminating signal arrives, whose
-  // number it returns. The terminal stays taken either way.
+  // Shows the first frame, learns how the terminal reports keys, then
+  // delivers input until an event procedure ends the run (it does not
+  // return then) or a terminating signal arrives, whose number it returns.
+  // The terminal stays taken either way.
   int Run();
 
-  // Writes what is due on screen now: the latest frame and any beeps.
-  void Present();
-
  private:
+  void Present(std::string_view after = {});
+  void LearnCapabilities();
   void Dispatch(const terminal::InputEvent& event);
   void FlushPaste();
   void EndPaste();
   void TakeBackTerminal();
   bool HandleSignals(int& terminate);
+  terminal::Decoded DecodeNext(bool timed_out);
+  void Consume(const terminal::Decoded& decoded);
+  bool ReadMore();
 
   Form& form_;
   terminal::Tty& tty_;
   TerminalModes modes_;
   terminal::OutputOptions output_;
   terminal::DecodeContext context_;
+  terminal::KeyReporting reporting_ = terminal::KeyReporting::Legacy;
+  bool synchronized_output_ = false;
   terminal::Size size_;
   terminal::Screen shown_;
   std::uint16_t pen_;
+  // Bytes read and not yet decoded start at pending_[decoded_].
   std::string pending_;
+  std::size_t decoded_ = 0;
   std::string paste_;
   bool paste_refused_ = false;
   bool paste_beeped_ = false;
   std::size_t paste_total_ = 0;
   int beeps_ = 0;
   bool dirty_ = true;
+  bool hung_up_ = false;
 };
 
 }  // namespace forms

@@ -156,8 +156,8 @@ void Form::MoveFocusByTab(bool backward) {
   });
   const auto at = std::find(order.begin(), order.end(), focus_);
   const int count = static_cast<int>(order.size());
-  const int position = at == order.end() ? -1
-                                         : static_cast<int>(at - order.begin());
+  const int position =
+      at == order.end() ? -1 : static_cast<int>(at - order.begin());
   const int next = backward ? (position <= 0 ? count - 1 : position - 1)
                             : (position + 1) % count;
   SetFocus(order[static_cast<std::size_t>(next)]);
@@ -192,9 +192,7 @@ const TextBox& Form::Box(int control) const {
   return *controls_.at(static_cast<std::size_t>(control)).box;
 }
 
-const std::string& Form::Text(int control) const {
-  return Box(control).text();
-}
+const std::string& Form::Text(int control) const { return Box(control).text(); }
 
 void Form::SetText(int control, std::string text) {
   MutableBox(control).SetText(std::move(text));
@@ -237,26 +235,25 @@ terminal::CellGrid Form::Draw() const {
           offset = (spec.width - length) / 2;
         }
       }
-      grid.Put(spec.top, spec.left + offset,
-               spec.caption.substr(
-                   0, static_cast<std::size_t>(spec.width - offset)),
-               attr);
+      grid.Put(
+          spec.top, spec.left + offset,
+          spec.caption.substr(0, static_cast<std::size_t>(spec.width - offset)),
+          attr);
       continue;
     }
     const TextBox& box = *control.box;
     const std::string& text = box.text();
     const bool focused = i == focus_;
     const std::size_t selection_start = box.selection_start();
-    const std::size_t selection_end =
-        selection_start + box.selection_length();
+    const std::size_t selection_end = selection_start + box.selection_length();
     for (int column = 0; column < spec.width; ++column) {
       const std::size_t index = box.scroll() + static_cast<std::size_t>(column);
       if (index >= text.size()) break;
       const bool selected =
           focused && index >= selection_start && index < selection_end;
-      grid.at(spec.top, spec.left + column) = terminal::Cell{
-          static_cast<std::uint8_t>(text[index]),
-          selected ? Swapped(attr) : attr};
+      grid.at(spec.top, spec.left + column) =
+          terminal::Cell{static_cast<std::uint8_t>(text[index]),
+                         selected ? Swapped(attr) : attr};
     }
   }
   if (pointer_ && pointer_->first >= 0 && pointer_->first < grid.rows() &&

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <deque>
-#include <utility>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "forms/text_box.h"

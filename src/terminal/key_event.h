@@ -66,8 +66,12 @@ struct Reply {
     KeyboardFlags,      // CSI ? flags u
     ModifyOtherKeys,    // CSI > 4 ; value m
     ModeReport,         // CSI ? mode ; value $ y
-    Other,              // DA2, DCS strings, focus reports ...
+    TerminalName,       // DCS > | name ST; value: one of the names below
+    Other,              // DA2, other strings ...
   };
+  static constexpr int kOtherTerminal = 0;
+  static constexpr int kTmux = 1;
+  static constexpr int kXterm = 2;
   Kind kind = Kind::Other;
   int mode = 0;   // ModeReport: the mode asked about
   int value = 0;  // KeyboardFlags: flags; ModifyOtherKeys, ModeReport: value

@@ -202,6 +202,34 @@ class Pane:
         self.tmux("send-keys", "-t", "0", "-H",
                   *["%02x" % b for b in data])
 
+    def paste(self, text):
+        """Pastes text as a terminal does. The program asked for bracketed
+        paste, so paste-buffer -p wraps the text in the paste markers."""
+        path = os.path.join(self.dir, ".paste")
+        with open(path, "wb") as f:
+            f.write(text.encode("latin-1"))
+        self.tmux("load-buffer", "-b", "e2e", path)
+        self.tmux("paste-buffer", "-d", "-p", "-b", "e2e", "-t", "0")
+
+    def type_long(self, text, chunk=4000):
+        """Types text too long for one tmux command line, key by key."""
+        for start in range(0, len(text), chunk):
+            self.type(text[start:start + chunk])
+
+    # -- the bell ----------------------------------------------------------
+    def watch_bells(self):
+        """Counts the bells rung in the pane from now on. tmux raises one
+        alert for bells that arrive together, so the count tells whether
+        the program rang since the last look, not how often."""
+        self.bell_log = os.path.join(self.dir, "bells")
+        open(self.bell_log, "w").close()
+        self.tmux("set-hook", "-g", "alert-bell",
+                  'run-shell "printf x >> %s"' % self.bell_log)
+
+    def bells(self):
+        with open(self.bell_log) as f:
+            return len(f.read())
+
     # -- output ------------------------------------------------------------
     def capture(self):
         out = self.tmux("capture-pane", "-p", "-e", "-t", "0").stdout

@@ -16,7 +16,7 @@ namespace editor {
 struct ScriptedEnd {};
 
 inline config::ConfigRecord ExampleRecord() {
-  const char* const values[] = {"John Smith", "813", "Y", "Y",  "Y",  "10",
+  const char* const values[] = {"John Smith", "813", "Y",  "Y", "Y",  "10",
                                 "99",         "30",  "20", "3", "30", "N"};
   config::ConfigRecord record;
   for (std::size_t i = 0; i < config::kFieldCount; ++i) {
@@ -58,61 +58,111 @@ class ScriptedForm1 {
 
 // The form as a sysop sees it right after the start with the example file.
 inline constexpr const char* kExampleScreenText[25] = {
-      "                           QAV Callback Configuration                           ",
-      "                       Sysop Name :  John Smith                                 ",
-      "                                                                                ",
-      "                   Your Area Code :  813                                        ",
-      "                                                                                ",
-      "      Do You Allow Long Distance? :  Y                                          ",
-      "                                                                                ",
-      "  Send a WELCOME message to user? :  Y                                          ",
-      "                                                                                ",
-      "        Send a MESSGAGE to Sysop? :  Y                                          ",
-      "                                                                                ",
-      "       Security Level of New User :  10                                         ",
-      "                                                                                ",
-      "    Security Level given to SySop :  99                                         ",
-      "                                                                                ",
-      "        # of days until expiration : 30                                         ",
-      "                                                                                ",
-      "      New upgraded Security Level :  20                                         ",
-      "                                                                                ",
-      "       # of attemps to call user? :  3                                          ",
-      "                                                                                ",
-      "     Minutes to add to users time :  30                                         ",
-      "                                                                                ",
-      " Add Area Code for local Area LD? :  N                                          ",
-      "                           Hit ESC to - Exit and Save                           ",
+    "                           QAV Callback Configuration                     "
+    "      ",
+    "                       Sysop Name :  John Smith                           "
+    "      ",
+    "                                                                          "
+    "      ",
+    "                   Your Area Code :  813                                  "
+    "      ",
+    "                                                                          "
+    "      ",
+    "      Do You Allow Long Distance? :  Y                                    "
+    "      ",
+    "                                                                          "
+    "      ",
+    "  Send a WELCOME message to user? :  Y                                    "
+    "      ",
+    "                                                                          "
+    "      ",
+    "        Send a MESSGAGE to Sysop? :  Y                                    "
+    "      ",
+    "                                                                          "
+    "      ",
+    "       Security Level of New User :  10                                   "
+    "      ",
+    "                                                                          "
+    "      ",
+    "    Security Level given to SySop :  99                                   "
+    "      ",
+    "                                                                          "
+    "      ",
+    "        # of days until expiration : 30                                   "
+    "      ",
+    "                                                                          "
+    "      ",
+    "      New upgraded Security Level :  20                                   "
+    "      ",
+    "                                                                          "
+    "      ",
+    "       # of attemps to call user? :  3                                    "
+    "      ",
+    "                                                                          "
+    "      ",
+    "     Minutes to add to users time :  30                                   "
+    "      ",
+    "                                                                          "
+    "      ",
+    " Add Area Code for local Area LD? :  N                                    "
+    "      ",
+    "                           Hit ESC to - Exit and Save                     "
+    "      ",
 };
 
 // g 0x70 background and labels, B 0x1F title and hint, f 0x71 field,
 // s 0x17 selected text of the focused field.
 inline constexpr const char* kExampleScreenColours[25] = {
-      "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB",
-      "gggggggggggggggggggggggggggggggggggggssssssssssssssssssssssssssssssfffffffgggggg",
-      "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggfffffffffffffffffffffffffffffffffffffgggggg",
-      "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggfffffffffffffffffffffffffffffffffffffgggggg",
-      "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggfffffgggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggfffffffffffffffffffffffffffffffffffffgggggg",
-      "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggfffffgggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
-      "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggggggggg",
-      "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB",
+    "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"
+    "BBBBBB",
+    "gggggggggggggggggggggggggggggggggggggssssssssssssssssssssssssssssssfffffff"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggfffffffffffffffffffffffffffffffffffff"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggfffffffffffffffffffffffffffffffffffff"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggfffffgggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggfffffffffffffffffffffffffffffffffffff"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggfffffgggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggg"
+    "gggggg",
+    "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"
+    "BBBBBB",
 };
 
 }  // namespace editor

@@ -43,11 +43,11 @@ TEST(KeyPress, TableByKeyClass) {
     std::int16_t in;
     std::int16_t free_text, digits, yes_no;
   } cases[] = {
-      {'0', '0', '0', 0},  {'9', '9', '9', 0},  {'y', 'y', 0, 'Y'},
-      {'Y', 'Y', 0, 'Y'},  {'n', 'n', 0, 'N'},  {'N', 'N', 0, 'N'},
-      {'a', 'a', 0, 0},    {' ', ' ', 0, 0},    {'-', '-', 0, 0},
-      {8, 8, 0, 0},        {127, 127, 0, 0},    {3, 3, 0, 0},
-      {22, 22, 0, 0},      {1, 1, 0, 0},        {0xE9, 0xE9, 0, 0},
+      {'0', '0', '0', 0}, {'9', '9', '9', 0}, {'y', 'y', 0, 'Y'},
+      {'Y', 'Y', 0, 'Y'}, {'n', 'n', 0, 'N'}, {'N', 'N', 0, 'N'},
+      {'a', 'a', 0, 0},   {' ', ' ', 0, 0},   {'-', '-', 0, 0},
+      {8, 8, 0, 0},       {127, 127, 0, 0},   {3, 3, 0, 0},
+      {22, 22, 0, 0},     {1, 1, 0, 0},       {0xE9, 0xE9, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
@@ -59,10 +59,10 @@ TEST(KeyPress, TableByKeyClass) {
 
 TEST(KeyPress, FieldTableClassesAndEnterChain) {
   const KeyClass expected[] = {
-      KeyClass::FreeText, KeyClass::Digits,   KeyClass::YesNo,
-      KeyClass::YesNo,    KeyClass::YesNo,    KeyClass::FreeText,
-      KeyClass::FreeText, KeyClass::Digits,   KeyClass::FreeText,
-      KeyClass::Digits,   KeyClass::Digits,   KeyClass::YesNo};
+      KeyClass::FreeText, KeyClass::Digits, KeyClass::YesNo,
+      KeyClass::YesNo,    KeyClass::YesNo,  KeyClass::FreeText,
+      KeyClass::FreeText, KeyClass::Digits, KeyClass::FreeText,
+      KeyClass::Digits,   KeyClass::Digits, KeyClass::YesNo};
   for (int n = 1; n <= 12; ++n) {
     EXPECT_EQ(kFieldTable[n - 1].key_class, expected[n - 1]) << n;
   }
@@ -88,9 +88,9 @@ TEST(KeyPress, TypingReplacesTheSelectedValue) {
 TEST(KeyPress, DigitsFieldDiscardsSilentlyAndKeepsCaretKeys) {
   ScriptedForm1 run;
   TabTo(run, 2);
-  Type(run, {Char('a'), Char(' '), Char('-'), Char('.'), kBackspace, kDelete,
-             kShiftDelete, kCtrlDelete, Ctrl('c'), Ctrl('v'), Ctrl('x'),
-             Ctrl('h')});
+  Type(run,
+       {Char('a'), Char(' '), Char('-'), Char('.'), kBackspace, kDelete,
+        kShiftDelete, kCtrlDelete, Ctrl('c'), Ctrl('v'), Ctrl('x'), Ctrl('h')});
   EXPECT_EQ(run.Text(2), "813");
   EXPECT_EQ(run.form.TakeBeeps(), 0);
   Type(run, {kEnd, kLeft, Char('5')});

@@ -87,8 +87,7 @@ TEST(Form, GotFocusIsQueuedAfterTheKeyPress) {
   form.Show();
   events.log.clear();
   form.HandleKey({Key::Enter, 13});
-  EXPECT_EQ(events.log,
-            (std::vector<std::string>{"key 4 13", "focus 5"}));
+  EXPECT_EQ(events.log, (std::vector<std::string>{"key 4 13", "focus 5"}));
   EXPECT_EQ(form.Text(4), "bbb");  // Enter set to 0: nothing typed
   EXPECT_EQ(form.TakeBeeps(), 0);
 }
