@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -335,6 +337,90 @@ TEST_F(ConfigFileTest, SaveThatHitsTheSizeLimitLeavesTheFileAsItWas) {
   WriteFile(kFileName, old);
   EXPECT_EQ(SaveUnderSizeLimit(texts, image.bytes.size()), std::nullopt);
   EXPECT_EQ(ReadFile(kFileName), image.bytes);
+}
+
+// The verifier may read the file while a save rewrites it in place: every
+// load it makes must find either the twelve values before the save or the
+// twelve after it, never a mix of both, a cut-off file or an error. The two
+// versions differ in every value and in length, so the file grows and
+// shrinks.
+TEST_F(ConfigFileTest, AReaderDuringSavesSeesOneWholeVersion) {
+  const FieldTexts versions[] = {
+      SomeTexts(),
+      {"Alexandra Longname-Sysop", "812", "N", "Y", "N", "Level 100 new users",
+       "Level 255 the sysop", "365", "Level 150 upgraded", "5", "120", "N"},
+  };
+  ASSERT_NE(BuildSaveImage(versions[0]).bytes.size(),
+            BuildSaveImage(versions[1]).bytes.size());
+  const auto is_version = [](const ConfigRecord& record,
+                             const FieldTexts& texts) {
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+      if (record.Field(i) != FitToWidth(texts[i], kFields[i].width)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  SaveConfig(versions[0]);
+
+  int ready[2];
+  int stop[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(stop), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The reader: loads until the parent closes its end of stop. Exit
+    // status 1 is a load that matched neither version, 2 a load that
+    // failed.
+    ::close(ready[0]);
+    ::close(stop[1]);
+    int status = 0;
+    for (bool told = false;;) {
+      try {
+        const ConfigRecord record = LoadConfigFile();
+        if (!is_version(record, versions[0]) &&
+            !is_version(record, versions[1])) {
+          std::fprintf(stderr, "a load found neither version: \"%s\"\n",
+                       record.SysopName.c_str());
+          status = 1;
+          break;
+        }
+      } catch (const ProgramError& error) {
+        std::fprintf(stderr, "a load failed with error %d\n", error.number);
+        status = 2;
+        break;
+      }
+      if (!told) {
+        told = ::write(ready[1], "r", 1) == 1;
+      }
+      pollfd stop_poll{stop[0], POLLIN, 0};
+      if (::poll(&stop_poll, 1, 0) != 0) break;
+    }
+    ::_exit(status);
+  }
+  ::close(ready[1]);
+  ::close(stop[0]);
+  char byte = 0;
+  // The saves begin once the reader is loading; a reader that failed at
+  // once closes its end without a byte.
+  const bool reading = ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  for (int save = 0; reading && save < 1000; ++save) {
+    const std::optional<ProgramError> error =
+        ErrorOf([&] { SaveConfig(versions[(save + 1) % 2]); });
+    if (error) {
+      ADD_FAILURE() << "save " << save << " failed with error "
+                    << error->number;
+      break;
+    }
+  }
+  ::close(stop[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(reading);
 }
 
 }  // namespace

@@ -1,0 +1,373 @@
+"""File faults on a real terminal: loads and saves that fail leave
+CALLBACK.CFG as it was and say why; a file replaced or removed while the
+form is shown is saved by its name."""
+
+import ctypes
+import os
+import resource
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+from harness import PaneTest, EXAMPLE_VALUES, cfg_bytes  # noqa: E402
+
+NOBODY = 65534
+REPORT = "%s in module FORM1    at address %s"
+LOAD_OPEN = "0F3C:0047"
+SAVE_OPEN = "0F3C:01E2"
+SAVE_RESERVE = "0F3C:020C"
+
+# What Escape saves from the example file once "Ann" has replaced the name.
+ANN_VALUES = ["Ann", "813", "Y", "Y", "Y", "10", "99", "30 ", "20", "3",
+              "30 ", "N"]
+
+# The program's own pid, for signals and limits sent from outside.
+WITH_PID = 'sh -c \'echo $$ > .pid; exec "$P"\''
+
+# The tracer's exit status when this system refuses ptrace.
+NO_TRACE = 97
+
+
+def save_write_address(line):
+    """The report's place for a failed write of line 1 to 12."""
+    return "0F3C:%04X" % (0x0236 + 0x1C * (line - 1))
+
+
+def unprivileged(command):
+    """command run as an unprivileged user: nobody when the tests run as
+    root, else the user running them, who is unprivileged already."""
+    if os.geteuid() != 0:
+        return command
+    if shutil.which("setpriv"):
+        return "setpriv --reuid=%d --regid=%d --clear-groups %s" % (
+            NOBODY, NOBODY, command)
+    return "runuser -u nobody -- " + command
+
+
+def hand_to_nobody(pane):
+    """Lets nobody into the scratch directory and gives it the board
+    directory and CALLBACK.CFG, so that only the file's own mode bits
+    refuse it anything."""
+    if os.geteuid() != 0:
+        return
+    os.chmod(pane.dir, 0o711)
+    os.chown(pane.work, NOBODY, NOBODY)
+    os.chown(pane.cfg_path, NOBODY, NOBODY)
+
+
+def snapshot(path):
+    """What a failure must leave alone: the kind of the file, its inode and
+    its bytes, or for a directory what it holds."""
+    info = os.lstat(path)
+    if stat.S_ISREG(info.st_mode):
+        with open(path, "rb") as f:
+            content = f.read()
+    elif stat.S_ISDIR(info.st_mode):
+        content = sorted(os.listdir(path))
+    else:
+        content = None
+    return stat.S_IFMT(info.st_mode), info.st_ino, content
+
+
+def shows_only(pane, n, char):
+    """Whether field n shows nothing but char, its whole width but the
+    caret's column: a long value scrolled in."""
+    shown = pane.field_text(n)
+    return shown == char * len(shown) and len(shown) >= 30
+
+
+def lowest_free_descriptor(pid):
+    held = {int(fd) for fd in os.listdir("/proc/%d/fd" % pid)}
+    fd = 0
+    while fd in held:
+        fd += 1
+    return fd
+
+
+# -- the open-file limit at the load ---------------------------------------
+# The dynamic loader needs a free descriptor to start the program, and the
+# load needs just the same one, so no limit set before the start can let the
+# one succeed and the other fail. The tracer below runs the program and,
+# as it enters the open of CALLBACK.CFG, lowers its limit to the
+# descriptors it holds; the open then meets the limit for real.
+
+PTRACE_TRACEME = 0
+PTRACE_DETACH = 17
+PTRACE_SYSCALL = 24
+PTRACE_SETOPTIONS = 0x4200
+PTRACE_O_TRACESYSGOOD = 1
+PTRACE_O_EXITKILL = 0x100000
+SYSCALL_STOP = signal.SIGTRAP | 0x80
+FILE_NAME = b"CALLBACK.CFG\0"
+
+
+def names_the_config_file(pid):
+    """Whether the system call pid is entering has CALLBACK.CFG as its
+    first or second argument (open or openat)."""
+    with open("/proc/%d/syscall" % pid) as f:
+        fields = f.read().split()
+    with open("/proc/%d/mem" % pid, "rb", buffering=0) as mem:
+        for argument in fields[1:3]:
+            try:
+                mem.seek(int(argument, 16))
+                if mem.read(len(FILE_NAME)) == FILE_NAME:
+                    return True
+            except (OSError, OverflowError, ValueError):
+                pass
+    return False
+
+
+def run_out_of_descriptors_at_load(program):
+    """Runs program, exhausting its descriptors as the load opens the file;
+    exits with its exit status."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p,
+                            ctypes.c_void_p]
+    libc.ptrace.restype = ctypes.c_long
+    pid = os.fork()
+    if pid == 0:
+        if libc.ptrace(PTRACE_TRACEME, 0, None, None) != 0:
+            os._exit(NO_TRACE)
+        os.execv(program, [program])
+    _, status = os.waitpid(pid, 0)  # stopped at the exec
+    if not os.WIFSTOPPED(status):
+        sys.exit(os.waitstatus_to_exitcode(status))
+    libc.ptrace(PTRACE_SETOPTIONS, pid, None,
+                PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL)
+    entering = True
+    deliver = 0
+    while True:
+        libc.ptrace(PTRACE_SYSCALL, pid, None, deliver)
+        _, status = os.waitpid(pid, 0)
+        if not os.WIFSTOPPED(status):
+            sys.exit(os.waitstatus_to_exitcode(status))
+        deliver = 0
+        if os.WSTOPSIG(status) != SYSCALL_STOP:
+            deliver = os.WSTOPSIG(status)
+            continue
+        if entering and names_the_config_file(pid):
+            limit = lowest_free_descriptor(pid)
+            resource.prlimit(pid, resource.RLIMIT_NOFILE, (limit, limit))
+            libc.ptrace(PTRACE_DETACH, pid, None, None)
+            break
+        entering = not entering
+    _, status = os.waitpid(pid, 0)
+    sys.exit(os.waitstatus_to_exitcode(status))
+
+
+TRACED = ("%s -c 'import sys; sys.path.insert(0, sys.argv[1]); "
+          "import test_faults; test_faults.run_out_of_descriptors_at_load("
+          "sys.argv[2])' %s \"$P\"" % (
+              harness.shlex_quote(sys.executable),
+              harness.shlex_quote(os.path.dirname(os.path.abspath(
+                  __file__)))))
+
+
+class FaultTest(PaneTest):
+    def expect_report(self, pane, text, address, form_shown):
+        """The report line on the screen, the prompt after it, and exit code
+        255 once a key answers it."""
+        pane.wait_for(lambda: "Press any key" in pane.text()
+                      or not pane.running(), "the report")
+        screen = pane.text()
+        self.assertIn(REPORT % (text, address), screen)
+        self.assertIn("Press any key to return to system", screen)
+        self.assertEqual("Sysop Name :" in screen, form_shown)
+        pane.keys("x")
+        self.assertEqual(pane.exit_code(), 255)
+
+
+class LoadFaultTest(FaultTest):
+    def test_what_cannot_be_read_is_reported_before_the_form(self):
+        def directory(pane):
+            os.remove(pane.cfg_path)
+            os.mkdir(pane.cfg_path)
+            open(os.path.join(pane.cfg_path, "inside"), "w").close()
+            return '"$P"'
+
+        def fifo(pane):
+            # A FIFO would block an open for reading until a writer came.
+            os.remove(pane.cfg_path)
+            os.mkfifo(pane.cfg_path)
+            return '"$P"'
+
+        def unreadable(pane):
+            os.chmod(pane.cfg_path, 0o200)
+            hand_to_nobody(pane)
+            return unprivileged('"$P"')
+
+        def descriptors_used_up(pane):
+            return TRACED
+
+        cases = [
+            ("a directory of that name", directory, "Path/File access error"),
+            ("a FIFO of that name", fifo, "Path/File access error"),
+            ("a file the user may not read", unreadable,
+             "Path/File access error"),
+            ("no descriptor left", descriptors_used_up, "Too many files"),
+        ]
+        for what, prepare, text in cases:
+            with self.subTest(what):
+                pane = self.pane()
+                shell_line = prepare(pane)
+                before = snapshot(pane.cfg_path)
+                pane.start(shell_line=shell_line)
+                pane.wait_for(lambda: "Press any key" in pane.text()
+                              or not pane.running(), "the report")
+                if not pane.running() and pane.exit_code() == NO_TRACE:
+                    self.skipTest("this system does not let a process trace "
+                                  "its child")
+                self.expect_report(pane, text, LOAD_OPEN, form_shown=False)
+                self.assertEqual(snapshot(pane.cfg_path), before)
+
+
+class SaveFaultTest(FaultTest):
+    def check_failed_save(self, pane, shell_line, meanwhile, text, address):
+        """Starts shell_line, changes the name's value on the form, runs
+        meanwhile(pane) while the form is shown, then presses Escape: the
+        save must fail with text at address, over the form, and leave
+        CALLBACK.CFG as it was just before Escape."""
+        pane.start(shell_line=shell_line)
+        pane.wait_for(lambda: "Hit ESC" in pane.text(), "the form")
+        pane.type("Ann")
+        meanwhile(pane)
+        before = snapshot(pane.cfg_path)
+        pane.wait_for(lambda: pane.field_text(1) == "Ann", "the typed name")
+        pane.keys("Escape")
+        self.expect_report(pane, text, address, form_shown=True)
+        self.assertEqual(snapshot(pane.cfg_path), before)
+
+    def test_refused_saves_leave_the_file_alone(self):
+        def read_only(pane):
+            os.chmod(pane.cfg_path, 0o444)
+            hand_to_nobody(pane)
+            return unprivileged('"$P"'), lambda pane: None
+
+        def descriptors_used_up(pane):
+            def limit(pane):
+                with open(os.path.join(pane.work, ".pid")) as f:
+                    pid = int(f.read())
+                free = lowest_free_descriptor(pid)
+                resource.prlimit(pid, resource.RLIMIT_NOFILE, (free, free))
+            return WITH_PID, limit
+
+        def replaced_by_directory(pane):
+            def replace(pane):
+                os.remove(pane.cfg_path)
+                os.mkdir(pane.cfg_path)
+            return '"$P"', replace
+
+        def replaced_by_fifo(pane):
+            def replace(pane):
+                os.remove(pane.cfg_path)
+                os.mkfifo(pane.cfg_path)
+            return '"$P"', replace
+
+        cases = [
+            ("a read-only file", read_only, "Path/File access error"),
+            ("no descriptor left", descriptors_used_up, "Too many files"),
+            ("a directory put in its place", replaced_by_directory,
+             "Path/File access error"),
+            ("a FIFO put in its place", replaced_by_fifo,
+             "Path/File access error"),
+        ]
+        for what, prepare, text in cases:
+            with self.subTest(what):
+                pane = self.pane()
+                shell_line, meanwhile = prepare(pane)
+                self.check_failed_save(pane, shell_line, meanwhile, text,
+                                       SAVE_OPEN)
+
+    def test_a_size_limit_met_past_the_old_end_puts_the_old_file_back(self):
+        # The old file fits under the limit and the new one does not, so
+        # the save overwrites the old bytes, grows the file to the limit,
+        # and must then undo both.
+        name = "N" * 60
+        image = cfg_bytes([name] + EXAMPLE_VALUES[1:])
+        limit = 80
+        old = cfg_bytes(EXAMPLE_VALUES)
+        self.assertLess(len(old), limit)
+        self.assertGreater(len(image), limit)
+        line = image[:limit].count(b"\r\n") + 1  # the line that hit it
+        pane = self.pane()
+        pane.start(shell_line='prlimit --fsize=%d "$P"' % limit)
+        pane.wait_for(lambda: "Hit ESC" in pane.text(), "the form")
+        before = snapshot(pane.cfg_path)
+        pane.type(name)
+        pane.wait_for(lambda: shows_only(pane, 1, "N"), "the name")
+        pane.keys("Escape")
+        self.expect_report(pane, "Disk full", save_write_address(line),
+                           form_shown=True)
+        self.assertEqual(snapshot(pane.cfg_path), before)
+
+    def test_a_full_file_system_keeps_the_old_file(self):
+        pane = self.pane()
+        disk = os.path.join(pane.work, "disk")
+        os.mkdir(disk)
+        probe = subprocess.run(
+            ["unshare", "-m", "sh", "-c",
+             'mount -t tmpfs -o size=64k tmpfs "$1"', "sh", disk],
+            capture_output=True, text=True)
+        if probe.returncode != 0:
+            self.skipTest("cannot mount a tmpfs in a private mount "
+                          "namespace: " + probe.stderr.strip())
+        # In a private namespace: a tiny tmpfs holding CALLBACK.CFG, filled
+        # to the last block. When the program has ended, the file is copied
+        # out where this test can read it.
+        pane.start(shell_line="unshare -m sh -c '"
+                   "mount -t tmpfs -o size=64k tmpfs disk || exit 90; "
+                   "cp CALLBACK.CFG disk/ && cd disk || exit 91; "
+                   "dd if=/dev/zero of=fill bs=4096 2>/dev/null; "
+                   "\"$P\"; rc=$?; cp CALLBACK.CFG ../saved.cfg; exit $rc'")
+        pane.wait_for(lambda: "Hit ESC" in pane.text(), "the form")
+        # One block more than the old file holds: a value of 5000
+        # characters.
+        pane.paste("x" * 5000)
+        pane.wait_for(lambda: shows_only(pane, 1, "x"), "the paste")
+        pane.keys("Escape")
+        self.expect_report(pane, "Disk full", SAVE_RESERVE, form_shown=True)
+        with open(os.path.join(pane.work, "saved.cfg"), "rb") as f:
+            self.assertEqual(f.read(), cfg_bytes(EXAMPLE_VALUES))
+
+
+class ChangedUnderTheFormTest(PaneTest):
+    def start(self):
+        pane = self.pane()
+        pane.start_and_wait_form()
+        pane.type("Ann")
+        pane.wait_for(lambda: pane.field_text(1) == "Ann", "the typed name")
+        return pane
+
+    def test_a_file_renamed_over_it_is_the_one_saved(self):
+        pane = self.start()
+        old_link = os.path.join(pane.work, "OLD.CFG")
+        os.link(pane.cfg_path, old_link)
+        newcomer = os.path.join(pane.work, "NEW.CFG")
+        with open(newcomer, "wb") as f:
+            f.write(cfg_bytes(["Someone Else"] + EXAMPLE_VALUES[1:]))
+        os.replace(newcomer, pane.cfg_path)
+        new_inode = os.stat(pane.cfg_path).st_ino
+        pane.keys("Escape")
+        self.assertEqual(pane.exit_code(), 0)
+        self.assertEqual(pane.read_config(), cfg_bytes(ANN_VALUES))
+        self.assertEqual(os.stat(pane.cfg_path).st_ino, new_inode)
+        # The file that was loaded, now only a name elsewhere, is not the
+        # one written.
+        with open(old_link, "rb") as f:
+            self.assertEqual(f.read(), cfg_bytes(EXAMPLE_VALUES))
+
+    def test_a_removed_file_is_created_anew(self):
+        pane = self.start()
+        os.remove(pane.cfg_path)
+        pane.keys("Escape")
+        self.assertEqual(pane.exit_code(), 0)
+        self.assertEqual(pane.read_config(), cfg_bytes(ANN_VALUES))
+        self.assertTrue(stat.S_ISREG(os.stat(pane.cfg_path).st_mode))
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,179 @@
+"""Signals sent to the program while the form is shown: the terminal is
+given back on every way out, CALLBACK.CFG is never written, a stop and a
+continue hand the terminal over and back, and a resize redraws."""
+
+import os
+import signal
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+from harness import PaneTest, cfg_bytes  # noqa: E402
+from test_lifecycle import EXPECTED_ROWS  # noqa: E402
+
+# The terminal modes tmux tracks for a pane; the program sets some of them
+# (mouse reporting, the cursor's visibility) while it runs.
+MODE_FLAGS = ["mouse_any_flag", "mouse_all_flag", "mouse_button_flag",
+              "mouse_standard_flag", "mouse_sgr_flag", "mouse_utf8_flag",
+              "cursor_flag", "insert_flag", "keypad_flag",
+              "keypad_cursor_flag", "wrap_flag", "origin_flag",
+              "alternate_on"]
+
+# The program as its own process, its pid in .pid.
+WITH_PID = 'sh -c \'echo $$ > .pid; exec "$P"\''
+
+# Around the program: the line settings before and after it, a pause until
+# the test has read the terminal's modes, no core file, and two lines
+# printed after it on the terminal it gave back.
+AROUND = ("stty -g > .before; : > .ready; "
+          "while [ ! -e .go ]; do sleep 0.02; done; ulimit -c 0; "
+          "%s; rc=$?; stty -g > .after; printf 'one\\ntwo\\n'; (exit $rc)")
+
+ANN_VALUES = ["Ann", "813", "Y", "Y", "Y", "10", "99", "30 ", "20", "3",
+              "30 ", "N"]
+
+
+class SignalTest(PaneTest):
+    def modes(self, pane):
+        out = pane.tmux("display", "-p", "-t", "0",
+                        " ".join("#{%s}" % f for f in MODE_FLAGS)).stdout
+        return dict(zip(MODE_FLAGS, out.split()))
+
+    def line_settings(self, pane):
+        """stty -g of the pane's terminal, read from outside."""
+        tty = pane.tmux("display", "-p", "-t", "0", "#{pane_tty}").stdout
+        return subprocess.run(["stty", "-g", "-F", tty.strip()],
+                              capture_output=True, text=True,
+                              check=True).stdout.strip()
+
+    def read(self, pane, name):
+        with open(os.path.join(pane.work, name)) as f:
+            return f.read().strip()
+
+    def start(self, body=WITH_PID, **kwargs):
+        """Starts body inside AROUND; returns the pane and the program's
+        pid once the form is shown, and keeps the modes found before."""
+        pane = self.pane(**kwargs)
+        pane.start(shell_line=AROUND % body)
+        pane.wait_for(lambda: os.path.exists(os.path.join(pane.work,
+                                                          ".ready")),
+                      "the shell")
+        self.modes_before = self.modes(pane)
+        open(os.path.join(pane.work, ".go"), "w").close()
+        pane.wait_for(lambda: "Sysop Name :  John Smith" in pane.text(),
+                      "the form")
+        # A change the file must never see.
+        pane.type("Ann")
+        pane.wait_for(lambda: pane.field_text(1) == "Ann", "the typed name")
+        self.assertNotEqual(self.modes(pane), self.modes_before)
+        return pane, int(self.read(pane, ".pid"))
+
+    def file_state(self, pane):
+        info = os.stat(pane.cfg_path)
+        return pane.read_config(), info.st_ino, info.st_mtime_ns
+
+    def expect_terminal_given_back(self, pane):
+        """After the program: the line settings and the modes as before it,
+        and text printed next shows plainly, each line from the left in
+        the terminal's own colours."""
+        self.assertEqual(self.read(pane, ".after"), self.read(pane, ".before"))
+        self.assertEqual(self.modes(pane), self.modes_before)
+        pane.wait_for(lambda: any(l.startswith("two ")
+                                  for l in pane.lines()), "the line 'two'")
+        lines = pane.lines()
+        row = next(r for r, l in enumerate(lines) if l.startswith("two "))
+        self.assertTrue(lines[row - 1].rstrip().endswith("one"))
+        cells = pane.capture()[row][:3]
+        self.assertEqual([(c.fg, c.bg) for c in cells], [(None, None)] * 3)
+
+    def test_hangup_and_terminate_end_the_run_by_the_signal(self):
+        for number in (signal.SIGHUP, signal.SIGTERM):
+            with self.subTest(signal.Signals(number).name):
+                pane, pid = self.start()
+                before = self.file_state(pane)
+                os.kill(pid, number)
+                self.assertEqual(pane.exit_code(), 128 + number)
+                self.expect_terminal_given_back(pane)
+                self.assertEqual(self.file_state(pane), before)
+
+    def test_crash_signals_give_the_terminal_back_and_write_nothing(self):
+        for number in (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE,
+                       signal.SIGILL, signal.SIGABRT):
+            with self.subTest(signal.Signals(number).name):
+                pane, pid = self.start()
+                before = self.file_state(pane)
+                os.kill(pid, number)
+                self.assertEqual(pane.exit_code(), 128 + number)
+                self.expect_terminal_given_back(pane)
+                self.assertEqual(self.file_state(pane), before)
+
+    def test_stop_gives_the_terminal_back_and_continue_takes_it_again(self):
+        # With job control on, the program is a job of its own, so the stop
+        # is not discarded as it would be in an orphaned process group; the
+        # shell's fg continues it. While it is stopped the screen is
+        # cleared, so only a redraw brings the form back.
+        pane, pid = self.start(
+            "set -m; %s; echo $? > .stopped; printf '\\033[H\\033[2J'; "
+            "read go; fg; rc=$?; IFS= read -r line; "
+            "printf 'after:%%s\\n' \"$line\"; (exit $rc)" % WITH_PID)
+        os.kill(pid, signal.SIGTSTP)
+        pane.wait_for(lambda: os.path.exists(os.path.join(pane.work,
+                                                          ".stopped")),
+                      "the stop")
+        self.assertEqual(self.read(pane, ".stopped"),
+                         str(128 + signal.SIGTSTP))
+        with open("/proc/%d/stat" % pid) as f:
+            self.assertEqual(f.read().rsplit(")", 1)[1].split()[0], "T")
+        self.assertEqual(self.line_settings(pane), self.read(pane, ".before"))
+        self.assertEqual(self.modes(pane), self.modes_before)
+        pane.wait_for(lambda: "Hit ESC" not in pane.text(), "the clear")
+
+        pane.type("go")
+        pane.keys("Enter")
+        pane.wait_for(lambda: [l.rstrip() for l in pane.lines()] ==
+                      [EXPECTED_ROWS.get(r, "").rstrip().replace(
+                          "John Smith", "Ann") for r in range(25)],
+                      "the form drawn again")
+        self.assertNotEqual(self.line_settings(pane),
+                            self.read(pane, ".before"))
+        self.assertNotEqual(self.modes(pane), self.modes_before)
+        pane.type(" Lee")
+        pane.wait_for(lambda: pane.field_text(1) == "Ann Lee", "the typing")
+        # Escape as CSI 27 u ends at once, with "ls" behind it in the same
+        # burst: those keys must be left for the shell.
+        pane.send_bytes(b"\x1b[27uls")
+        pane.wait_for(lambda: pane.text().strip() == "", "the blank screen")
+        pane.keys("Enter")
+        pane.wait_for(lambda: "after:ls" in pane.text(), "the shell's line")
+        self.assertEqual(pane.exit_code(), 0)
+        self.assertEqual(pane.read_config(),
+                         cfg_bytes(["Ann Lee"] + ANN_VALUES[1:]))
+
+    def test_a_resize_redraws_the_form_at_the_new_size(self):
+        pane, _ = self.start(columns=60, rows=12)
+        self.assertEqual(pane.lines()[0].rstrip(),
+                         EXPECTED_ROWS[0][:60].rstrip())
+
+        def expect_form(columns, rows):
+            pane.tmux("resize-window", "-t", "0", "-x", str(columns),
+                      "-y", str(rows))
+            pane.columns, pane.rows = columns, rows
+            want = [EXPECTED_ROWS.get(r, "").replace("John Smith", "Ann")
+                    [:columns].rstrip() for r in range(min(rows, 25))]
+            pane.wait_for(lambda: [l.rstrip() for l in pane.lines()][:25]
+                          == want, "the form at %dx%d" % (columns, rows))
+            self.assertTrue(all(l.strip() == "" for l in pane.lines()[25:]))
+
+        expect_form(80, 25)
+        expect_form(100, 30)
+        expect_form(40, 8)
+        expect_form(80, 25)
+        self.assertEqual(pane.cursor(), (1, 40))
+        pane.keys("Escape")
+        self.assertEqual(pane.exit_code(), 0)
+        self.assertEqual(pane.read_config(), cfg_bytes(ANN_VALUES))
+
+
+if __name__ == "__main__":
+    harness.main()
