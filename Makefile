@@ -29,6 +29,17 @@ test: build
 	ninja -C $(TEST_BUILD)
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
+# Speed, bytes on the wire and memory, side by side with reference programs;
+# writes bench/RESULTS.md. Never part of `make test`.
+bench:
+	bash bench/run.sh
+
+# Coverage-guided fuzzing of the reader, the key decoder and the text box
+# (clang's libFuzzer with ASan and UBSan). FUZZ_SECONDS per target.
+FUZZ_SECONDS ?= 60
+fuzz:
+	bash fuzz/run.sh $(FUZZ_SECONDS)
+
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 

@@ -53,9 +53,9 @@ bool Utf8Locale() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-bool LinuxConsole() {
+std::string_view Term() {
   const char* term = std::getenv("TERM");
-  return term != nullptr && std::strcmp(term, "linux") == 0;
+  return term == nullptr ? std::string_view() : std::string_view(term);
 }
 
 struct Console {
@@ -103,7 +103,9 @@ RunOutcome Run() {
     }
     terminal::OutputOptions output;
     output.utf8 = Utf8Locale();
-    output.linux_console = LinuxConsole();
+    output.linux_console = Term() == "linux";
+    // GNU screen erases in the default colours unless its bce option is on.
+    output.background_erase = !Term().starts_with("screen");
     terminal::DecodeContext context;
     context.utf8 = output.utf8;
 

@@ -158,6 +158,8 @@ void EventLoop::LearnCapabilities() {
   decoded_ = 0;
   reporting_ = probe.reporting();
   synchronized_output_ = probe.synchronized_output();
+  // tmux erases in the current background even when TERM names screen.
+  if (probe.tmux()) output_.background_erase = true;
   context_.escape_is_reported =
       reporting_ == terminal::KeyReporting::Progressive;
   tty_.Write(terminal::ReportingOn(reporting_));

@@ -34,8 +34,11 @@ class CapabilityProbe {
 
   KeyReporting reporting() const;
   bool synchronized_output() const { return synchronized_output_; }
+  // The terminal named itself tmux, whatever TERM says.
+  bool tmux() const { return tmux_; }
 
  private:
+  bool tmux_ = false;
   bool progressive_ = false;
   bool modify_other_keys_ = false;
   bool synchronized_output_ = false;

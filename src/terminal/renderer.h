@@ -30,20 +30,33 @@ struct Screen {
 };
 
 struct OutputOptions {
-  bool utf8 = true;           // glyphs in UTF-8, else ASCII with '?'
-  bool linux_console = false; // its cursor shape sequence, no bright bg
+  bool utf8 = true;            // glyphs in UTF-8, else ASCII with '?'
+  bool linux_console = false;  // its cursor shape sequence, no bright bg
+  // Erased cells take the current background colour, as in xterm, VTE,
+  // tmux and the Linux console. GNU screen erases in the default colours
+  // unless its bce option is on: clear this there, and every coloured blank
+  // is then written as a space.
+  bool background_erase = true;
 };
 
 // The colours the terminal draws in: a cell attribute, kDefaultColours, or
 // kUnknownPen when nothing is known (at start, after another program wrote).
+// kReversed | attribute: that attribute's colours are set and reverse video
+// is on, so glyphs show with foreground and background swapped (one short
+// SGR turns a field's colours into its selection's).
 inline constexpr std::uint16_t kUnknownPen = 0xFFFF;
+inline constexpr std::uint16_t kReversed = 0x200;
 
 // The bytes that turn a terminal showing `shown` into one showing `next`.
 // Pre: both grids have the same size. If shown is empty (no rows) the
-// terminal's content is unknown and the whole of next is painted. Only
+// terminal's content is unknown: the whole of next is painted, and the
+// cursor's visibility and shape are sent whatever shown.cursor says. Only
 // cursor moves, SGR colours, erases (which fill in the current background)
 // and glyphs are sent; never a raw control byte from a cell. pen is the
 // terminal's colours before the bytes and is updated to those after them.
+// Cells are compared as the terminal shows them: a blank (space or 0x00)
+// shows only its background, so its foreground is neither compared nor
+// kept, and on the Linux console a bright background is shown dark.
 std::string Diff(const Screen& shown, const Screen& next,
                  const OutputOptions& options, std::uint16_t& pen);
 

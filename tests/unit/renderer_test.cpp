@@ -1,0 +1,547 @@
+#include "terminal/renderer.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "terminal/cell_grid.h"
+#include "vt_model.h"
+
+namespace terminal {
+namespace {
+
+using vt::Escaped;
+using vt::Shows;
+using vt::VtModel;
+
+// ---- the grid ---------------------------------------------------------
+
+TEST(CellGrid, PutAndFillClipAtTheEdges) {
+  CellGrid grid(2, 5, Cell{'.', 0x70});
+  grid.Put(0, 3, "abc", 0x71);
+  grid.Put(1, -1, "xyz", 0x17);
+  grid.Fill(1, 3, 10, Cell{'#', 0x1F});
+  EXPECT_EQ(grid.RowText(0), "...ab");
+  EXPECT_EQ(grid.at(0, 4), (Cell{'b', 0x71}));
+  EXPECT_EQ(grid.at(0, 2), (Cell{'.', 0x70}));
+  EXPECT_EQ(grid.RowText(1), "yz.##");
+  EXPECT_EQ(grid.at(1, 0), (Cell{'y', 0x17}));
+  EXPECT_EQ(grid.at(1, 4), (Cell{'#', 0x1F}));
+  grid.Put(5, 0, "off the grid", 0x70);  // no row 5: nothing happens
+  grid.Fill(0, -3, 4, Cell{'+', 0x70});
+  EXPECT_EQ(grid.RowText(0), "+..ab");
+}
+
+TEST(CellGrid, PrintsEveryRowWithUnprintablesAsDots) {
+  CellGrid grid(2, 4);
+  grid.Put(0, 0, std::string_view("a\x1b\x00\xdb", 4), 0x1F);
+  grid.Put(1, 1, "ok", 0x70);
+  EXPECT_EQ(grid.RowText(0), "a...");
+  std::ostringstream printed;
+  printed << grid;
+  EXPECT_EQ(printed.str(), "2x4\n|a...| 1f*4\n| ok | 100*1 70*2 100*1\n");
+}
+
+// ---- the test terminal ------------------------------------------------
+
+TEST(VtModel, AppliesWhatTheRendererSends) {
+  VtModel model(3, 6, OutputOptions{});
+  model.Apply("\x1b[;34;47m\x1b[2J\x1b[2;3HA\xe2\x86\x90");  // A then ←
+  EXPECT_FALSE(model.failed());
+  EXPECT_EQ(model.at(1, 2).glyph, 'A');
+  EXPECT_EQ(model.at(1, 3).glyph, 0x1B);
+  EXPECT_EQ(model.at(1, 2).foreground, 4);  // PC blue is ANSI 4
+  EXPECT_EQ(model.at(0, 0).background, 7);  // erased in the background
+  EXPECT_EQ(model.Pen(), std::optional<std::uint16_t>(0x71));
+  model.Apply("\x1b[7m\x1b[GZ\x1b[27m\x1b[4C\x1b[X\x1b[2D\x1b[41m\x1b[K");
+  EXPECT_FALSE(model.failed());
+  EXPECT_EQ(model.at(1, 0).background, 4);  // reverse: the fg as bg
+  EXPECT_EQ(model.at(1, 5).background, 1);  // ECH then EL in red
+  EXPECT_EQ(model.at(1, 2).glyph, 'A');
+  EXPECT_EQ(model.at(1, 3).background, 1);
+  model.Apply("\x1b[3;6Hz\x1b[H\x1b[?25l\x1b[3 q");  // bottom-right, then CUP
+  EXPECT_FALSE(model.failed());
+  EXPECT_EQ(model.at(2, 5).glyph, 'z');
+  EXPECT_FALSE(model.cursor_visible());
+  EXPECT_EQ(model.shape(), CursorShape::Underline);
+}
+
+TEST(VtModel, FailsOnWhatNoFrameMayHold) {
+  const struct {
+    std::string_view bytes;
+    bool linux_console;
+  } cases[] = {
+      {"\x07", false},            // BEL
+      {"a\r", false},             // CR
+      {"\n", false},              // LF: may scroll
+      {"\x7f", false},            // DEL
+      {"\x1b[5A", false},         // CUU: not ours
+      {"\x1b[1m", false},         // bold for bright
+      {"\x1b(B", false},          // not a CSI
+      {"\x1b[?1049h", false},     // alternate screen
+      {"\x9b", false},            // C1 CSI, not UTF-8
+      {"\x1b[4;1H", false},       // below the screen
+      {"\x1b[3GXY", false},       // wraps past the right edge
+      {"\x1b[3;3Hz!", false},     // scrolls at the bottom right
+      {"\x1b[3GX\x1b[C", false},  // relative move while pending
+      {"\x1b[7m\x1b[X", false},   // erase under reverse video
+      {"\x1b[?2c", false},        // Linux shape to xterm
+      {"\x1b[3 q", true},         // DECSCUSR to the Linux console
+      {"\x1b[", false},           // unfinished
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Escaped(c.bytes));
+    OutputOptions options;
+    options.linux_console = c.linux_console;
+    VtModel model(3, 3, options);
+    EXPECT_NONFATAL_FAILURE(model.Apply(c.bytes), "terminal model");
+    EXPECT_TRUE(model.failed());
+  }
+  VtModel scrambled(2, 2, OutputOptions{});
+  scrambled.Scramble(1);
+  EXPECT_NONFATAL_FAILURE(scrambled.Apply("\x1b[Hx"), "another program");
+}
+
+// ---- fixtures ---------------------------------------------------------
+
+constexpr std::uint16_t kBackground = 0x70;
+constexpr std::uint16_t kTitle = 0x1F;
+constexpr std::uint16_t kField = 0x71;
+constexpr std::uint16_t kSelection = 0x17;
+constexpr int kFieldColumn = 37;
+
+struct FormLabel {
+  int row;
+  int column;
+  std::string_view caption;
+};
+
+constexpr FormLabel kLabels[] = {
+    {1, 23, "Sysop Name :"},
+    {3, 19, "Your Area Code :"},
+    {5, 6, "Do You Allow Long Distance? :"},
+    {7, 2, "Send a WELCOME message to user? :"},
+    {9, 8, "Send a MESSGAGE to Sysop? :"},
+    {11, 7, "Security Level of New User :"},
+    {13, 4, "Security Level given to SySop :"},
+    {15, 8, "# of days until expiration :"},
+    {17, 6, "New upgraded Security Level :"},
+    {19, 7, "# of attemps to call user? :"},
+    {21, 5, "Minutes to add to users time :"},
+    {23, 1, "Add Area Code for local Area LD? :"},
+};
+
+struct FormField {
+  int row;
+  int width;
+  std::string_view value;  // as loaded: padded to the record's width
+};
+
+constexpr FormField kFields[] = {
+    {1, 37, "John Smith                    "},
+    {3, 4, "813"},
+    {5, 4, "Y"},
+    {7, 4, "Y"},
+    {9, 4, "Y"},
+    {11, 37, "10                            "},
+    {13, 37, "99                            "},
+    {15, 5, "30 "},
+    {17, 37, "20                            "},
+    {19, 4, "3"},
+    {21, 5, "30 "},
+    {23, 4, "N"},
+};
+
+struct FormState {
+  std::array<std::string, 12> texts;
+  int focus = 0;
+  std::size_t selected = 0;  // from the first character on
+  std::size_t caret = 0;
+};
+
+// A field gets the focus: its whole text is selected, the caret after it.
+void Enter(FormState& state, int focus) {
+  state.focus = focus;
+  state.selected = state.caret =
+      state.texts[static_cast<std::size_t>(focus)].size();
+}
+
+// The values as loaded, one field entered.
+FormState Loaded(int focus) {
+  FormState state;
+  for (std::size_t i = 0; i < state.texts.size(); ++i) {
+    state.texts[i] = std::string(kFields[i].value);
+  }
+  Enter(state, focus);
+  return state;
+}
+
+// A key typed over the selection.
+void Type(FormState& state, char key) {
+  std::string& text = state.texts[static_cast<std::size_t>(state.focus)];
+  text.replace(0, state.selected, 1, key);
+  state.selected = 0;
+  state.caret = 1;
+}
+
+Screen FormScreen(const FormState& state, int rows = 25, int columns = 80) {
+  Screen screen{CellGrid(rows, columns), {}};
+  CellGrid& grid = screen.cells;
+  for (int row = 0; row < 25; ++row) {
+    grid.Fill(row, 0, 80, Cell{' ', kBackground});
+  }
+  constexpr std::string_view kTitleText = "QAV Callback Configuration";
+  constexpr std::string_view kHint = "Hit ESC to - Exit and Save";
+  grid.Fill(0, 0, 80, Cell{' ', kTitle});
+  grid.Put(0, 27, kTitleText, kTitle);
+  grid.Fill(24, 0, 80, Cell{' ', kTitle});
+  grid.Put(24, 27, kHint, kTitle);
+  for (const FormLabel& label : kLabels) {
+    grid.Put(label.row, label.column, label.caption, kBackground);
+  }
+  for (std::size_t i = 0; i < std::size(kFields); ++i) {
+    const FormField& field = kFields[i];
+    const std::string& text = state.texts[i];
+    grid.Fill(field.row, kFieldColumn, field.width, Cell{' ', kField});
+    grid.Put(field.row, kFieldColumn, text.substr(0, field.width), kField);
+    if (static_cast<int>(i) == state.focus) {
+      grid.Put(field.row, kFieldColumn,
+               std::string_view(text).substr(0, state.selected), kSelection);
+    }
+  }
+  const FormField& focused = kFields[static_cast<std::size_t>(state.focus)];
+  screen.cursor = {true, focused.row,
+                   kFieldColumn + static_cast<int>(state.caret),
+                   CursorShape::Underline};
+  return screen;
+}
+
+// Sends each frame to a model and checks that it shows it; returns the
+// bytes of each frame. The first frame meets a scrambled terminal.
+class Session {
+ public:
+  Session(int rows, int columns, const OutputOptions& options,
+          std::uint32_t seed = 7)
+      : options_(options), model_(rows, columns, options) {
+    model_.Scramble(seed);
+  }
+
+  std::string Show(const Screen& next) {
+    const std::string bytes = Diff(shown_, next, options_, pen_);
+    model_.Apply(bytes);
+    EXPECT_TRUE(Shows(model_, next)) << Escaped(bytes);
+    if (pen_ != kUnknownPen) {
+      EXPECT_EQ(model_.Pen(), std::optional<std::uint16_t>(pen_))
+          << Escaped(bytes);
+    }
+    shown_ = next;
+    return bytes;
+  }
+
+  // Another program wrote: nothing is known any more.
+  void Forget(std::uint32_t seed) {
+    model_.Scramble(seed);
+    shown_ = Screen{};
+    pen_ = kUnknownPen;
+  }
+  void ForgetPen() {
+    model_.ScramblePen();
+    pen_ = kUnknownPen;
+  }
+
+ private:
+  OutputOptions options_;
+  VtModel model_;
+  Screen shown_;
+  std::uint16_t pen_ = kUnknownPen;
+};
+
+// ---- every frame reaches its screen -----------------------------------
+
+// Attributes that make runs, defaults beside colours, bright backgrounds.
+constexpr std::uint16_t kPalette[] = {0x70, 0x70, 0x71, 0x17, 0x1F,
+                                      0x07, 0x9E, 0xF0, 0x4C, kDefaultColours};
+// Blanks of several kinds, letters, the PC font's pictures, control bytes.
+constexpr std::uint8_t kGlyphs[] = {' ', ' ',  ' ',  0x00, 0xFF, 'a',
+                                    'Z', 0x1B, 0x07, 0x9B, 0xDB, 0x0A};
+
+class Generator {
+ public:
+  explicit Generator(std::uint32_t seed) : random_(seed) {}
+
+  int Below(int bound) {
+    return static_cast<int>(random_() % static_cast<unsigned>(bound));
+  }
+
+  std::uint16_t PaletteAttr() {
+    return kPalette[static_cast<std::size_t>(
+        Below(static_cast<int>(std::size(kPalette))))];
+  }
+
+  Cell RandomCell(bool any_attr) {
+    const std::uint8_t glyph =
+        Below(4) == 0 ? static_cast<std::uint8_t>(Below(256))
+                      : kGlyphs[static_cast<std::size_t>(
+                            Below(static_cast<int>(std::size(kGlyphs))))];
+    const std::uint16_t attr =
+        any_attr ? static_cast<std::uint16_t>(Below(0x101)) : PaletteAttr();
+    return {glyph, attr};
+  }
+
+  Cursor RandomCursor(const CellGrid& grid) {
+    return {Below(4) != 0, Below(grid.rows()), Below(grid.columns()),
+            static_cast<CursorShape>(Below(3))};
+  }
+
+  // Runs of one cell, as drawing text and fills makes them.
+  CellGrid RandomGrid(int rows, int columns, bool any_attr) {
+    CellGrid grid(rows, columns);
+    for (int row = 0; row < rows; ++row) {
+      int column = 0;
+      while (column < columns) {
+        const int length = 1 + Below(12);
+        const Cell cell = RandomCell(any_attr);
+        for (int i = 0; i < length && column < columns; ++i, ++column) {
+          grid.at(row, column) = Below(3) == 0 ? RandomCell(false) : cell;
+        }
+      }
+    }
+    return grid;
+  }
+
+  // A few edits: cells, runs, whole rows, a blank tail.
+  CellGrid Edited(CellGrid grid) {
+    const int edits = 1 + Below(6);
+    for (int edit = 0; edit < edits; ++edit) {
+      const int row = Below(grid.rows());
+      const int column = Below(grid.columns());
+      switch (Below(4)) {
+        case 0:
+          grid.at(row, column) = RandomCell(false);
+          break;
+        case 1:
+          grid.Fill(row, column, 1 + Below(20), RandomCell(false));
+          break;
+        case 2:
+          grid.Fill(row, 0, grid.columns(), Cell{' ', PaletteAttr()});
+          break;
+        default:
+          grid.Fill(row, column, grid.columns(), Cell{' ', kBackground});
+          grid.Put(row, column, "typed", kField);
+      }
+    }
+    return grid;
+  }
+
+  Screen Next(const Screen& shown, int rows, int columns) {
+    Screen next;
+    switch (Below(6)) {
+      case 0:
+        next.cells = RandomGrid(rows, columns, /*any_attr=*/Below(2) == 0);
+        break;
+      case 1:
+        next.cells = CellGrid(rows, columns, Cell{' ', PaletteAttr()});
+        break;
+      case 2: {
+        const int focus = Below(12);
+        next = FormScreen(Loaded(focus), rows, columns);
+        next.cells = Edited(next.cells);
+        break;
+      }
+      default:
+        next.cells = shown.cells.rows() > 0 ? Edited(shown.cells)
+                                            : RandomGrid(rows, columns, false);
+    }
+    next.cursor = Below(3) == 0 ? shown.cursor : RandomCursor(next.cells);
+    return next;
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+TEST(RenderProperty, EveryFrameLeavesTheTerminalShowingIt) {
+  const struct {
+    int rows;
+    int columns;
+  } sizes[] = {{25, 80}, {30, 100}, {10, 40}, {1, 1},
+               {3, 1},   {1, 7},    {50, 132}};
+  std::uint32_t seed = 1;
+  for (const auto& size : sizes) {
+    for (int variant = 0; variant < 8; ++variant) {
+      OutputOptions options;
+      options.utf8 = (variant & 1) == 0;
+      options.linux_console = (variant & 2) != 0;
+      options.background_erase = (variant & 4) == 0;
+      SCOPED_TRACE(testing::Message()
+                   << size.rows << "x" << size.columns << " utf8 "
+                   << options.utf8 << " linux " << options.linux_console
+                   << " bce " << options.background_erase << " seed " << seed);
+      Generator generator(seed);
+      Session session(size.rows, size.columns, options, seed);
+      Screen shown;
+      for (int frame = 0; frame < 30; ++frame) {
+        SCOPED_TRACE(frame);
+        if (frame > 0 && generator.Below(10) == 0) {
+          session.Forget(seed + static_cast<std::uint32_t>(frame));
+          shown = Screen{};
+        } else if (generator.Below(10) == 0) {
+          session.ForgetPen();
+        }
+        Screen next = generator.Next(shown, size.rows, size.columns);
+        session.Show(next);
+        shown = next;
+        if (HasFailure()) return;
+      }
+      ++seed;
+    }
+  }
+}
+
+TEST(RenderProperty, TheFormOnATerminalOfAnotherSize) {
+  const struct {
+    int rows;
+    int columns;
+  } sizes[] = {{25, 80}, {30, 100}, {10, 40}, {60, 200}};
+  for (const auto& size : sizes) {
+    for (const bool linux_console : {false, true}) {
+      SCOPED_TRACE(testing::Message() << size.rows << "x" << size.columns
+                                      << " linux " << linux_console);
+      OutputOptions options;
+      options.linux_console = linux_console;
+      Session session(size.rows, size.columns, options);
+      for (int focus = 0; focus < 12; ++focus) {
+        Screen next = FormScreen(Loaded(focus), size.rows, size.columns);
+        next.cursor.row = std::min(next.cursor.row, size.rows - 1);
+        next.cursor.column = std::min(next.cursor.column, size.columns - 1);
+        session.Show(next);
+      }
+    }
+  }
+}
+
+TEST(Render, ControlBytesInCellsNeverReachTheWire) {
+  for (const bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8);
+    OutputOptions options;
+    options.utf8 = utf8;
+    Screen next{CellGrid(3, 10), {false, 0, 0, CursorShape::Default}};
+    constexpr std::uint8_t kDangerous[] = {0x1B, 0x07, 0x9B};
+    for (int row = 0; row < 3; ++row) {
+      for (int column = 0; column < 10; ++column) {
+        next.cells.at(row, column) = {kDangerous[(row + column) % 3],
+                                      static_cast<std::uint16_t>(0x70 + row)};
+      }
+    }
+    Session session(3, 10, options);
+    const std::string bytes = session.Show(next);
+    EXPECT_EQ(bytes.find('\x07'), std::string::npos) << Escaped(bytes);
+    EXPECT_EQ(bytes.find('\x9b'), std::string::npos) << Escaped(bytes);
+    // Every ESC begins a sequence the model knows: Show checked it.
+  }
+}
+
+// ---- what a frame costs -----------------------------------------------
+
+TEST(RenderBytes, SmallChangesTakeTheShortestSequences) {
+  const auto grid = [] {
+    CellGrid cells(25, 80, Cell{' ', kBackground});
+    cells.Put(2, 10, "Ab", kBackground);
+    return cells;
+  }();
+  const Cursor at_2_10{true, 2, 10, CursorShape::Underline};
+  const auto with_cell = [&](std::uint8_t glyph, std::uint16_t attr) {
+    Screen screen{grid, {false, 0, 0, CursorShape::Underline}};
+    screen.cells.at(2, 10) = {glyph, attr};
+    return screen;
+  };
+  const Screen plain{grid, {false, 0, 0, CursorShape::Underline}};
+  const struct {
+    std::string_view name;
+    Screen shown;
+    Screen next;
+    std::uint16_t pen;
+    bool linux_console;
+    std::string_view bytes;
+  } cases[] = {
+      {"nothing changed", plain, plain, 0x71, false, ""},
+      {"cursor 3 right", Screen{grid, at_2_10},
+       Screen{grid, {true, 2, 13, CursorShape::Underline}}, 0x70, false,
+       "\x1b[3C"},
+      {"cursor to a row start", Screen{grid, at_2_10},
+       Screen{grid, {true, 4, 0, CursorShape::Underline}}, 0x70, false,
+       "\x1b[5H"},
+      {"cursor hidden", Screen{grid, at_2_10}, plain, 0x70, false, "\x1b[?25l"},
+      {"shown again", plain, Screen{grid, at_2_10}, 0x70, false,
+       "\x1b[3;11H\x1b[?25h"},
+      {"block shape", plain, Screen{grid, {false, 0, 0, CursorShape::Block}},
+       0x70, false, "\x1b[1 q"},
+      {"block shape, Linux", plain,
+       Screen{grid, {false, 0, 0, CursorShape::Block}}, 0x70, true, "\x1b[?6c"},
+      {"foreground only", plain, with_cell('A', 0x74), 0x70, false,
+       "\x1b[3;11H\x1b[31mA"},
+      {"selection colours by reverse video", plain, with_cell('A', 0x07), 0x70,
+       false, "\x1b[3;11H\x1b[7mA"},
+      {"unknown pen: reset first", plain, with_cell('A', 0x71), kUnknownPen,
+       false, "\x1b[3;11H\x1b[;34;47mA"},
+      {"default colours", plain, with_cell('A', kDefaultColours), 0x70, false,
+       "\x1b[3;11H\x1b[mA"},
+      {"bright background", plain, with_cell('A', 0x9F), 0x70, false,
+       "\x1b[3;11H\x1b[97;104mA"},
+      {"bright background, Linux: dark", plain, with_cell('A', 0x9F), 0x70,
+       true, "\x1b[3;11H\x1b[97;44mA"},
+      {"glyph from the PC font", plain, with_cell(0x01, 0x70), 0x70, false,
+       "\x1b[3;11H\xe2\x98\xba"},
+      {"NUL is a blank", plain, with_cell(0x00, 0x70), 0x70, false,
+       "\x1b[3;11H "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutputOptions options;
+    options.linux_console = c.linux_console;
+    std::uint16_t pen = c.pen;
+    EXPECT_EQ(Escaped(Diff(c.shown, c.next, options, pen)), Escaped(c.bytes));
+  }
+}
+
+// A session at the form: its first frame, a key typed over the selected
+// 30-character name, the focus moving on by Tab. The bounds sit just above
+// what is sent now, so that a change that costs bytes shows.
+TEST(RenderBytes, TypicalFramesOfTheForm) {
+  Session session(25, 80, OutputOptions{});
+  FormState form = Loaded(0);
+  const std::string first = session.Show(FormScreen(form));
+  Type(form, 'X');
+  const std::string typed = session.Show(FormScreen(form));
+  Enter(form, 1);
+  const std::string to_text2 = session.Show(FormScreen(form));
+  Enter(form, 2);
+  const std::string to_text3 = session.Show(FormScreen(form));
+  Enter(form, 3);
+  Enter(form, 4);
+  session.Show(FormScreen(form));
+  Enter(form, 5);
+  const std::string to_text6 = session.Show(FormScreen(form));
+
+  RecordProperty("first_frame", static_cast<int>(first.size()));
+  RecordProperty("typed_character", static_cast<int>(typed.size()));
+  RecordProperty("selection_move", static_cast<int>(to_text3.size()));
+  // 405 of the first frame's bytes are the glyphs of the labels, values,
+  // title and hint.
+  EXPECT_LE(first.size(), 670u) << Escaped(first);
+  EXPECT_LE(typed.size(), 20u) << Escaped(typed);
+  EXPECT_LE(to_text2.size(), 26u) << Escaped(to_text2);
+  EXPECT_LE(to_text3.size(), 26u) << Escaped(to_text3);
+  EXPECT_LE(to_text6.size(), 40u) << Escaped(to_text6);
+}
+
+}  // namespace
+}  // namespace terminal
