@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 
 namespace forms {
 namespace {
@@ -127,35 +128,35 @@ void EventLoop::LearnCapabilities() {
   // The query goes out with the first frame, so a terminal that answers
   // nothing delays nothing the user sees.
   Present(terminal::kCapabilityQuery);
-  terminal::CapabilityProbe probe;
-  // Keys typed while the replies come are kept, in order, for the loop.
-  std::string kept;
+  terminal::CapabilityExchange exchange(context_);
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::milliseconds(terminal::kCapabilityWaitMs);
-  while (!probe.complete()) {
-    const terminal::Decoded decoded = DecodeNext(/*timed_out=*/false);
-    if (decoded.match == terminal::Match::Complete) {
-      if (decoded.event.kind == terminal::InputEvent::Kind::Reply) {
-        probe.Take(decoded.event.reply);
-      } else {
-        kept.append(pending_, decoded_, decoded.used);
-      }
-      Consume(decoded);
-      continue;
-    }
+  char byte = 0;
+  while (!exchange.complete()) {
+    // Once the replies are in, only a lone Escape can be left waiting.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    const terminal::Tty::Wait wait =
-        tty_.WaitInput(static_cast<int>(left.count()));
-    if (wait == terminal::Tty::Wait::TimedOut) break;
-    if (wait == terminal::Tty::Wait::Readable && !ReadMore()) {
-      hung_up_ = true;
-      break;
+    const int timeout =
+        exchange.probe().complete()
+            ? terminal::kEscapeWaitMs
+            : static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+    const terminal::Tty::Wait wait = tty_.WaitInput(timeout);
+    if (wait == terminal::Tty::Wait::TimedOut) {
+      if (!exchange.probe().complete()) break;
+      exchange.TimeOut();
+    } else if (wait == terminal::Tty::Wait::Readable) {
+      if (tty_.Read(&byte, 1) == 0) {
+        hung_up_ = true;
+        break;
+      }
+      exchange.Add(std::string_view(&byte, 1));
     }
   }
-  pending_.replace(0, decoded_, kept);
+  early_events_ = exchange.TakeEvents();
+  pending_ = exchange.TakeRest();
   decoded_ = 0;
+  context_ = exchange.context();
+  const terminal::CapabilityProbe& probe = exchange.probe();
   reporting_ = probe.reporting();
   synchronized_output_ = probe.synchronized_output();
   // tmux erases in the current background even when TERM names screen.
@@ -231,6 +232,12 @@ int EventLoop::Run() {
     if (hung_up_) return SIGHUP;
     int terminate = 0;
     if (HandleSignals(terminate)) return terminate;
+    if (!early_events_.empty()) {
+      const terminal::InputEvent event = early_events_.front();
+      early_events_.pop_front();
+      Dispatch(event);
+      continue;
+    }
 
     const terminal::Decoded decoded = DecodeNext(/*timed_out=*/false);
     if (decoded.match == terminal::Match::Complete) {

@@ -1,6 +1,7 @@
 // The event loop: terminal input to form events, form to frames.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,9 @@ class EventLoop {
   // Bytes read and not yet decoded start at pending_[decoded_].
   std::string pending_;
   std::size_t decoded_ = 0;
+  // Input that came with the terminal's replies, decoded before the key
+  // reporting changed.
+  std::deque<terminal::InputEvent> early_events_;
   std::string paste_;
   bool paste_refused_ = false;
   bool paste_beeped_ = false;

@@ -736,7 +736,10 @@ Decoded DecodeAltKey(std::string_view pending, const DecodeContext& context,
 // ESC before an event that starts with ESC: Alt on a key (rxvt and the
 // protocol's legacy mode send Alt+Up as ESC CSI A). Before anything else
 // the first ESC means nothing.
-Decoded WithAlt(const Decoded& inner) {
+// lone_escape: what the first ESC is when what follows it is no key. A
+// reply, mouse report or paste marker takes no Alt, so the ESC before it was
+// a key of its own: the Escape key, typed just before the terminal spoke.
+Decoded WithAlt(const Decoded& inner, const InputEvent& lone_escape) {
   if (inner.match != Match::Complete) return inner;
   switch (inner.event.kind) {
     case InputEvent::Kind::Key: {
@@ -748,7 +751,7 @@ Decoded WithAlt(const Decoded& inner) {
     case InputEvent::Kind::Ignored:
       return Complete(Ignored(), inner.used + 1, inner.skip);
     default:
-      return Complete(Ignored(), 1);
+      return Complete(lone_escape, 1);
   }
 }
 
@@ -780,7 +783,8 @@ Decoded DecodeEscape(std::string_view pending, const DecodeContext& context,
   if (next == '\t') return Complete(KeyInput({Key::Tab, kNoCode, kShift}), 2);
   if (!alt_prefix) return Complete(lone_escape, 1);
   if (next == kEsc) {
-    return WithAlt(DecodeEscape(pending.substr(1), context, timed_out, false));
+    return WithAlt(DecodeEscape(pending.substr(1), context, timed_out, false),
+                   lone_escape);
   }
   return DecodeAltKey(pending, context, timed_out);
 }

@@ -37,6 +37,38 @@ KeyReporting CapabilityProbe::reporting() const {
   return KeyReporting::Legacy;
 }
 
+CapabilityExchange::CapabilityExchange(DecodeContext classic)
+    : context_(classic) {}
+
+void CapabilityExchange::Add(std::string_view bytes) {
+  rest_ += bytes;
+  DecodeAll(/*timed_out=*/false);
+}
+
+void CapabilityExchange::TimeOut() { DecodeAll(/*timed_out=*/true); }
+
+void CapabilityExchange::DecodeAll(bool timed_out) {
+  std::size_t used = 0;
+  while (used < rest_.size()) {
+    const Decoded decoded =
+        Decode(std::string_view(rest_).substr(used), context_, timed_out);
+    if (decoded.match != Match::Complete) break;
+    used += decoded.used;
+    context_.skip = decoded.skip;
+    if (decoded.event.kind == InputEvent::Kind::PasteBegin) {
+      context_.in_paste = true;
+    } else if (decoded.event.kind == InputEvent::Kind::PasteEnd) {
+      context_.in_paste = false;
+    }
+    if (decoded.event.kind == InputEvent::Kind::Reply && !probe_.complete()) {
+      probe_.Take(decoded.event.reply);
+    } else {
+      events_.push_back(decoded.event);
+    }
+  }
+  rest_.erase(0, used);
+}
+
 std::string ReportingOn(KeyReporting reporting) {
   switch (reporting) {
     case KeyReporting::Progressive:

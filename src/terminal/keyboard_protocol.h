@@ -2,9 +2,11 @@
 // one burst of queries, and the modes that go with the choice.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 
+#include "terminal/input_decoder.h"
 #include "terminal/key_event.h"
 
 namespace terminal {
@@ -43,6 +45,39 @@ class CapabilityProbe {
   bool modify_other_keys_ = false;
   bool synchronized_output_ = false;
   bool complete_ = false;
+};
+
+// The start-up exchange as a pure core: the bytes read while the replies
+// come, decoded in the classic form in which the terminal still sends keys
+// until the chosen reporting is switched on. Replies go to the probe; every
+// other event is kept, in order, for the event loop.
+class CapabilityExchange {
+ public:
+  explicit CapabilityExchange(DecodeContext classic);
+
+  void Add(std::string_view bytes);
+  // The wait for more bytes ran out: a sequence still cut off (a lone
+  // Escape above all) is decided now, as the classic form decides it.
+  void TimeOut();
+
+  // The replies are complete and nothing is left half decoded.
+  bool complete() const { return probe_.complete() && rest_.empty(); }
+  const CapabilityProbe& probe() const { return probe_; }
+
+  std::deque<InputEvent> TakeEvents() { return std::move(events_); }
+  // Bytes not yet decoded: the start of a sequence, when the wait for the
+  // replies ran out before it was complete.
+  std::string TakeRest() { return std::move(rest_); }
+  // The decoder state to carry on with.
+  const DecodeContext& context() const { return context_; }
+
+ private:
+  void DecodeAll(bool timed_out);
+
+  DecodeContext context_;
+  CapabilityProbe probe_;
+  std::deque<InputEvent> events_;
+  std::string rest_;
 };
 
 // The bytes that switch the chosen reporting on. What undoes them is part of

@@ -16,9 +16,9 @@ struct Size {
 // What arrived since the last TakeSignals.
 struct PendingSignals {
   bool resize = false;
-  bool suspend = false;   // SIGTSTP
-  bool resumed = false;   // SIGCONT
-  int terminate = 0;      // SIGTERM or SIGHUP, else 0
+  bool suspend = false;  // SIGTSTP
+  bool resumed = false;  // SIGCONT
+  int terminate = 0;     // SIGTERM or SIGHUP, else 0
 };
 
 class Tty {

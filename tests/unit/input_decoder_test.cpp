@@ -316,10 +316,12 @@ TEST(DecodeAltPrefix, EscBeforeAKeyIsAlt) {
       // ESC ESC before a key: Alt+Escape, and the key on its own
       {"\x1b\x1bx", {Alt(Key::Escape), Ch('x')}},
       {"\x1b\x1b\x1b[A", {Alt(Key::Escape), K(Key::Up)}},
-      // ESC before what is no key: the ESC means nothing
-      {"\x1b\x1b[?1;2c", {kIgnored, R(Reply::Kind::PrimaryAttributes)}},
-      {"\x1b\x1b[<0;1;1M", {kIgnored, Click(Action::Press, 0, 0, 0)}},
-      {"\x1b\x1b[200~a", {kIgnored, Of(Kind::PasteBegin), Ch('a')}},
+      // ESC before what takes no Alt: the ESC was the Escape key, typed
+      // just before the terminal replied, reported the mouse or pasted
+      {"\x1b\x1b[?1;2c",
+       {K(Key::Escape, 27), R(Reply::Kind::PrimaryAttributes)}},
+      {"\x1b\x1b[<0;1;1M", {K(Key::Escape, 27), Click(Action::Press, 0, 0, 0)}},
+      {"\x1b\x1b[200~a", {K(Key::Escape, 27), Of(Kind::PasteBegin), Ch('a')}},
   });
   DecodeContext latin1;
   latin1.utf8 = false;
