@@ -562,7 +562,8 @@ Decoded DecodeSequence(std::string_view pending, Intro intro, std::size_t start,
   const std::size_t limit = std::min(pending.size(), kMaxSequence);
   for (std::size_t i = start; i < limit; ++i) {
     const unsigned char byte = At(pending, i);
-    if (IsFinal(byte) || IsRxvtDollar(sequence, digits, byte)) {
+    if (IsFinal(byte) ||
+        IsRxvtDollar(sequence, digits && !sub_parameter, byte)) {
       sequence.final = static_cast<char>(byte);
       const bool x10_mouse = intro == Intro::Csi && byte == 'M' &&
                              i == start;  // CSI M b x y, three raw bytes

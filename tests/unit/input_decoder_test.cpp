@@ -171,6 +171,9 @@ TEST(DecodeLegacy, CursorAndEditingKeysOfEachTerminal) {
       {"\x1bOc", {K(Key::Right, kNoCode, kCtrl)}},
       {"\x1bOd", {K(Key::Left, kNoCode, kCtrl)}},
       {"\x1b[7$", {K(Key::Home, kNoCode, kShift)}},
+      // rxvt's $ ends only a lone number: with a sub-parameter it is an
+      // intermediate, and the y after it ends a reply, never typed
+      {"\x1b[1:2$y", {R(Reply::Kind::ModeReport, 1, 0)}},
       {"\x1b[8^", {K(Key::End, kNoCode, kCtrl)}},
       {"\x1b[2@", {K(Key::Insert, kNoCode, kCtrl | kShift)}},
       {"\x1b[3$", {K(Key::Delete, 127, kShift)}},

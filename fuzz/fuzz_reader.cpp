@@ -1,0 +1,297 @@
+// Any bytes as CALLBACK.CFG: the streaming reader must give the same twelve
+// values (or the same item without data) however the file arrives in reads,
+// must agree with a plain one-pass reading of the rules, and a save of what
+// it read, or of any texts, must read back without a field moving.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config_record.h"
+#include "config/config_writer.h"
+#include "config/item_reader.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using config::FieldTexts;
+using config::ItemReader;
+using config::kFieldCount;
+using config::kFields;
+
+constexpr char kEndOfData = '\x1a';
+
+struct Load {
+  // The item (0 to 11) that found no data, or kFieldCount when all twelve
+  // were read.
+  std::size_t past_end_at = kFieldCount;
+  std::array<std::string, kFieldCount> values;
+  // Where in the bytes each item's reading stopped.
+  std::array<std::size_t, kFieldCount> item_ends{};
+
+  bool Complete() const { return past_end_at == kFieldCount; }
+};
+
+std::string Describe(const Load& load) {
+  std::string out;
+  if (!load.Complete()) {
+    out += "past end at item " + std::to_string(load.past_end_at + 1) + "; ";
+  }
+  for (std::size_t i = 0; i < load.past_end_at; ++i) {
+    out += std::to_string(i + 1) + "=" + fuzz::Escaped(load.values[i]) + " ";
+  }
+  return out;
+}
+
+// Drives the reader the way the load does: Feed each read until an item is
+// done, Finish once the reads are over.
+template <typename NextRead>
+Load ReadItems(std::string_view bytes, NextRead next_read) {
+  Load load;
+  ItemReader reader;
+  std::size_t offset = 0;    // bytes the reader has consumed
+  std::size_t read_end = 0;  // bytes handed to it so far
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    reader.BeginItem(kFields[i].width);
+    ItemReader::Status status = ItemReader::Status::NeedMore;
+    for (;;) {
+      const std::string_view pending = bytes.substr(offset, read_end - offset);
+      std::size_t used = 0;
+      status = reader.Feed(pending, used);
+      FUZZ_CHECK(used <= pending.size(), "used " + std::to_string(used));
+      offset += used;
+      if (status != ItemReader::Status::NeedMore) break;
+      // The load drops its buffer after NeedMore: a byte left unconsumed
+      // there would vanish from the file.
+      FUZZ_CHECK(used == pending.size(),
+                 "NeedMore left " + std::to_string(pending.size() - used) +
+                     " of " + fuzz::Escaped(pending));
+      if (read_end == bytes.size()) {
+        status = reader.Finish();
+        FUZZ_CHECK(status != ItemReader::Status::NeedMore, "Finish NeedMore");
+        break;
+      }
+      read_end = std::min(bytes.size(), read_end + next_read());
+    }
+    if (status == ItemReader::Status::PastEnd) {
+      load.past_end_at = i;
+      return load;
+    }
+    FUZZ_CHECK(
+        reader.value().size() == kFields[i].width,
+        "item " + std::to_string(i + 1) + " " + fuzz::Escaped(reader.value()));
+    load.values[i] = reader.value();
+    load.item_ends[i] = offset;
+  }
+  return load;
+}
+
+Load ReadWhole(std::string_view bytes) {
+  return ReadItems(bytes, [&] { return bytes.size(); });
+}
+
+// The reading rules applied the obvious way: the whole item first, then cut
+// to the width. Slow on long items, which is why the reader is not this.
+class PlainReader {
+ public:
+  explicit PlainReader(std::string_view bytes)
+      : bytes_(bytes.substr(0, bytes.find(kEndOfData))) {}
+
+  // nullopt when the data ends before the item begins.
+  std::optional<std::string> Next(std::size_t width) {
+    while (More() && bytes_[at_] == ' ') ++at_;
+    if (!More()) return std::nullopt;
+    const std::string value = bytes_[at_] == '"' ? Quoted() : Unquoted();
+    return config::FitToWidth(value, width);
+  }
+
+ private:
+  bool More() const { return at_ < bytes_.size(); }
+
+  std::string Quoted() {
+    ++at_;
+    std::string value;
+    while (More() && bytes_[at_] != '"') {
+      if (bytes_[at_] != '\0') value += bytes_[at_];
+      ++at_;
+    }
+    if (!More()) return value;
+    ++at_;
+    while (More() && bytes_[at_] == ' ') ++at_;
+    if (More() && bytes_[at_] == ',') {
+      ++at_;
+    } else if (More() && bytes_[at_] == '\r') {
+      ++at_;
+      if (More() && bytes_[at_] == '\n') ++at_;
+    }
+    return value;
+  }
+
+  std::string Unquoted() {
+    std::string collected;
+    bool after_dropped_lf = false;
+    while (More()) {
+      const char byte = bytes_[at_++];
+      if (byte == ',') break;
+      if (byte == '\r') {
+        if (after_dropped_lf) {
+          after_dropped_lf = false;
+          continue;
+        }
+        if (More() && bytes_[at_] == '\n') ++at_;
+        break;
+      }
+      after_dropped_lf = byte == '\n';
+      if (byte != '\n' && byte != '\0') collected += byte;
+    }
+    const std::size_t first = collected.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const std::string_view kept = std::string_view(collected).substr(first);
+    if (kept.front() == '"') {
+      const std::string_view inner = kept.substr(1);
+      return std::string(inner.substr(0, inner.find('"')));
+    }
+    return std::string(kept.substr(0, kept.find_last_not_of(' ') + 1));
+  }
+
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+Load ReadPlain(std::string_view bytes) {
+  Load load;
+  PlainReader reader(bytes);
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    std::optional<std::string> value = reader.Next(kFields[i].width);
+    if (!value) {
+      load.past_end_at = i;
+      return load;
+    }
+    load.values[i] = std::move(*value);
+  }
+  return load;
+}
+
+bool SameResult(const Load& a, const Load& b) {
+  return a.past_end_at == b.past_end_at && a.values == b.values;
+}
+
+// The text a save starts from: the free-text fields lose their spaces.
+std::string_view SavedText(std::size_t field, std::string_view text) {
+  if (!kFields[field].trimmed_on_save) return text;
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// What a save of this text must read back as, where the file can say it at
+// all: leading blanks are never part of a value, and a value that must be
+// quoted can hold no quote of its own. nullopt where the text is beyond it.
+std::optional<std::string> ReadBackOf(std::size_t field,
+                                      std::string_view text) {
+  std::string_view saved = SavedText(field, text);
+  if (saved.find_first_of(std::string_view("\0\x1a", 2)) !=
+      std::string_view::npos) {
+    return std::nullopt;
+  }
+  saved.remove_prefix(std::min(saved.find_first_not_of(" \t"), saved.size()));
+  const bool has_quote = saved.find('"') != std::string_view::npos;
+  const bool needs_quotes =
+      saved.find_first_of(",\r\n") != std::string_view::npos;
+  if (saved.starts_with('"') || (has_quote && needs_quotes)) {
+    return std::nullopt;
+  }
+  return config::FitToWidth(saved, kFields[field].width);
+}
+
+// A save is twelve lines that read back as twelve items, item n from line
+// n alone; texts the file can hold come back as themselves.
+void CheckSaveReadsBack(const FieldTexts& texts, bool texts_were_loaded) {
+  const config::SaveImage image = config::BuildSaveImage(texts);
+  const std::string_view bytes = image.bytes;
+  const auto shown = [&] { return fuzz::Escaped(bytes); };
+  FUZZ_CHECK(image.line_ends.back() == bytes.size(), shown());
+
+  const Load load = ReadWhole(bytes);
+  FUZZ_CHECK(load.Complete(), Describe(load) + "from " + shown());
+
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    const std::size_t line_end = image.line_ends[i];
+    const auto where = [&] {
+      return "line " + std::to_string(i + 1) + " of " + shown();
+    };
+    FUZZ_CHECK(line_end >= line_start + 2, where());
+    const std::string_view line =
+        bytes.substr(line_start, line_end - line_start);
+    FUZZ_CHECK(line.ends_with("\r\n"), where());
+    // An item that stops anywhere but at its own line end moves every
+    // later field.
+    FUZZ_CHECK(
+        load.item_ends[i] + 2 >= line_end && load.item_ends[i] < line_end,
+        where() + " item ends at " + std::to_string(load.item_ends[i]));
+
+    ItemReader alone;
+    alone.BeginItem(kFields[i].width);
+    std::size_t used = 0;
+    ItemReader::Status status = alone.Feed(line, used);
+    if (status == ItemReader::Status::NeedMore) status = alone.Finish();
+    FUZZ_CHECK(
+        status == ItemReader::Status::Done && alone.value() == load.values[i],
+        where());
+
+    const std::optional<std::string> expected = ReadBackOf(i, texts[i]);
+    // Whatever the file gave, a save can give back.
+    if (texts_were_loaded) {
+      FUZZ_CHECK(expected.has_value(),
+                 where() + " text " + fuzz::Escaped(texts[i]));
+    }
+    if (expected) {
+      FUZZ_CHECK(load.values[i] == *expected,
+                 where() + " text " + fuzz::Escaped(texts[i]) +
+                     " read back as " + fuzz::Escaped(load.values[i]));
+    }
+    line_start = line_end;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  const Load whole = ReadWhole(bytes);
+  const Load one_by_one = ReadItems(bytes, [] { return std::size_t{1}; });
+  fuzz::ReadSizes sizes(bytes);
+  const Load in_reads = ReadItems(bytes, [&] { return sizes.Next(); });
+  FUZZ_CHECK(SameResult(whole, one_by_one),
+             Describe(whole) + "\nbyte by byte: " + Describe(one_by_one));
+  FUZZ_CHECK(SameResult(whole, in_reads),
+             Describe(whole) + "\nin reads: " + Describe(in_reads));
+
+  const Load plain = ReadPlain(bytes);
+  FUZZ_CHECK(SameResult(whole, plain), "reader: " + Describe(whole) +
+                                           "\nrules: " + Describe(plain) +
+                                           "\nfile: " + fuzz::Escaped(bytes));
+
+  if (whole.Complete()) {
+    CheckSaveReadsBack(whole.values, /*texts_were_loaded=*/true);
+  }
+
+  // The same bytes as twelve texts typed into the fields: anything a field
+  // can hold.
+  FieldTexts texts;
+  std::size_t at = 0;
+  for (std::string& text : texts) {
+    const std::size_t length = std::min(sizes.Next() % 48, size - at);
+    text.assign(bytes.substr(at, length));
+    at += length;
+  }
+  CheckSaveReadsBack(texts, /*texts_were_loaded=*/false);
+  return 0;
+}
