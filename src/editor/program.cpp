@@ -28,14 +28,11 @@ struct EndOfRun {};
 constexpr int kExitError = 255;
 
 // Mouse reports with motion (the pointer cell follows the mouse) in SGR
-// form, bracketed paste, and Alt as an ESC prefix in xterm, which would
-// otherwise send Alt+a as a typed "á".
-constexpr std::string_view kEnterModes = "\x1b[?1003;1006;2004;1036h";
-// Colours, cursor shape and visibility back to the terminal's own, every
-// mode we set undone, and the key reporting reset whatever was chosen.
-constexpr std::string_view kLeaveModes =
-    "\x1b[m\x1b[0 q\x1b[?25h\x1b[?1003;1006;2004;1036l"
-    "\x1b[<u\x1b[=0;1u\x1b[>4m";
+// form, and bracketed paste.
+constexpr std::string_view kEnterModes = "\x1b[?1003;1006;2004h";
+// Colours and cursor shape back to the terminal's own and those modes
+// undone; the event loop adds what else it switches on.
+constexpr std::string_view kLeaveModes = "\x1b[m\x1b[0 q\x1b[?1003;1006;2004l";
 // The normal end blanks the whole screen in the default colours, with the
 // cursor at the top left.
 constexpr std::string_view kReleaseScreen = "\x1b[H\x1b[J";
@@ -110,7 +107,7 @@ RunOutcome Run() {
     context.utf8 = output.utf8;
 
     terminal::InstallSignalHandlers();
-    tty->Enter(kEnterModes, kLeaveModes);
+    tty->Enter(kLeaveModes);
     form.Show();
     forms::EventLoop loop(form, *tty, {kEnterModes, kLeaveModes}, output,
                           context);

@@ -22,6 +22,11 @@ constexpr std::size_t kPasteMaxBytes = 16 * 1024 * 1024;
 constexpr std::string_view kSynchronizedBegin = "\x1b[?2026h";
 constexpr std::string_view kSynchronizedEnd = "\x1b[?2026l";
 
+// xterm sends Alt+a as a typed "á" unless asked for an ESC prefix.
+constexpr std::string_view kXtermAltPrefixOn = "\x1b[?1036h";
+constexpr std::string_view kXtermAltPrefixOff = "\x1b[?1036l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+
 }  // namespace
 
 EventLoop::EventLoop(Form& form, terminal::Tty& tty, TerminalModes modes,
@@ -33,7 +38,25 @@ EventLoop::EventLoop(Form& form, terminal::Tty& tty, TerminalModes modes,
       output_(output),
       context_(context),
       size_(tty.GetSize()),
-      pen_(terminal::kUnknownPen) {}
+      pen_(terminal::kUnknownPen),
+      prefix_(modes.enter) {}
+
+std::string EventLoop::ModesOn() const {
+  std::string on(modes_.enter);
+  on += terminal::ReportingOn(reporting_);
+  if (xterm_) on += kXtermAltPrefixOn;
+  return on;
+}
+
+void EventLoop::UpdateLeaveBytes() {
+  std::string leave(modes_.leave);
+  if (cursor_hidden_) leave += kShowCursor;
+  if (xterm_) leave += kXtermAltPrefixOff;
+  if (reporting_ != terminal::KeyReporting::Legacy) {
+    leave += terminal::kReportingReset;
+  }
+  tty_.SetLeaveBytes(leave);
+}
 
 void EventLoop::Present(std::string_view after) {
   const terminal::CellGrid form_cells = form_.Draw();
@@ -54,6 +77,12 @@ void EventLoop::Present(std::string_view after) {
     frame.insert(0, kSynchronizedBegin);
     frame += kSynchronizedEnd;
   }
+  frame.insert(0, prefix_);
+  prefix_.clear();
+  if (cursor_hidden_ == next.cursor.visible) {
+    cursor_hidden_ = !next.cursor.visible;
+    UpdateLeaveBytes();
+  }
   beeps_ += form_.TakeBeeps();
   frame.append(static_cast<std::size_t>(beeps_), '\a');
   beeps_ = 0;
@@ -64,9 +93,9 @@ void EventLoop::Present(std::string_view after) {
 }
 
 void EventLoop::TakeBackTerminal() {
-  std::string enter(modes_.enter);
-  enter += terminal::ReportingOn(reporting_);
-  tty_.Enter(enter, modes_.leave);
+  tty_.Enter(modes_.leave);
+  UpdateLeaveBytes();
+  prefix_ = ModesOn();
   size_ = tty_.GetSize();
   shown_ = {};
   pen_ = terminal::kUnknownPen;
@@ -161,9 +190,13 @@ void EventLoop::LearnCapabilities() {
   synchronized_output_ = probe.synchronized_output();
   // tmux erases in the current background even when TERM names screen.
   if (probe.tmux()) output_.background_erase = true;
+  xterm_ = probe.xterm();
   context_.escape_is_reported =
       reporting_ == terminal::KeyReporting::Progressive;
-  tty_.Write(terminal::ReportingOn(reporting_));
+  UpdateLeaveBytes();
+  std::string on = terminal::ReportingOn(reporting_);
+  if (xterm_) on += kXtermAltPrefixOn;
+  if (!on.empty()) tty_.Write(on);
 }
 
 void EventLoop::Dispatch(const terminal::InputEvent& event) {

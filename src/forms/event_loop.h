@@ -33,6 +33,10 @@ class EventLoop {
 
  private:
   void Present(std::string_view after = {});
+  // Tells the terminal layer what undoes the modes now in force.
+  void UpdateLeaveBytes();
+  // What switches on the modes this run chose, after the terminal was taken.
+  std::string ModesOn() const;
   void LearnCapabilities();
   void Dispatch(const terminal::InputEvent& event);
   void FlushPaste();
@@ -49,10 +53,14 @@ class EventLoop {
   terminal::OutputOptions output_;
   terminal::DecodeContext context_;
   terminal::KeyReporting reporting_ = terminal::KeyReporting::Legacy;
+  bool xterm_ = false;
+  bool cursor_hidden_ = false;
   bool synchronized_output_ = false;
   terminal::Size size_;
   terminal::Screen shown_;
   std::uint16_t pen_;
+  // Sent with the next frame, before it.
+  std::string prefix_;
   // Bytes read and not yet decoded start at pending_[decoded_].
   std::string pending_;
   std::size_t decoded_ = 0;

@@ -15,6 +15,7 @@ bool CapabilityProbe::Take(const Reply& reply) {
       // its extended-keys option on it then reports Ctrl+Enter, Ctrl+Tab
       // and Ctrl+Backspace, which it otherwise drops.
       if (reply.value == Reply::kTmux) modify_other_keys_ = tmux_ = true;
+      if (reply.value == Reply::kXterm) xterm_ = true;
       break;
     case Reply::Kind::ModeReport:
       // 1 set, 2 reset: known; 0 unknown; 3 and 4 permanent.

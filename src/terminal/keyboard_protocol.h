@@ -38,9 +38,12 @@ class CapabilityProbe {
   bool synchronized_output() const { return synchronized_output_; }
   // The terminal named itself tmux, whatever TERM says.
   bool tmux() const { return tmux_; }
+  // The terminal named itself xterm.
+  bool xterm() const { return xterm_; }
 
  private:
   bool tmux_ = false;
+  bool xterm_ = false;
   bool progressive_ = false;
   bool modify_other_keys_ = false;
   bool synchronized_output_ = false;
@@ -80,10 +83,12 @@ class CapabilityExchange {
   std::string rest_;
 };
 
-// The bytes that switch the chosen reporting on. What undoes them is part of
-// every exit's reset: a pop of what was pushed, then both protocols reset
-// outright, so a terminal that missed a push or a pop still leaves plain
-// keys behind: CSI < u, CSI = 0 ; 1 u, CSI > 4 m.
+// The bytes that switch the chosen reporting on.
 std::string ReportingOn(KeyReporting reporting);
+
+// What undoes either reporting on every way out: a pop of what was pushed,
+// then both protocols reset outright, so a terminal that missed a push or a
+// pop still leaves plain keys behind.
+inline constexpr std::string_view kReportingReset = "\x1b[<u\x1b[=0;1u\x1b[>4m";
 
 }  // namespace terminal

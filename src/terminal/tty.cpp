@@ -103,17 +103,25 @@ Tty::~Tty() {
   ::close(fd_);
 }
 
-void Tty::Enter(std::string_view enter_bytes, std::string_view leave_bytes) {
+void Tty::Enter(std::string_view leave_bytes) {
   termios saved{};
   if (::tcgetattr(fd_, &saved) != 0) return;
   g_crash.fd = fd_;
   g_crash.saved = saved;
-  g_crash.reset_length = std::min(leave_bytes.size(), g_crash.reset.size());
-  std::memcpy(g_crash.reset.data(), leave_bytes.data(), g_crash.reset_length);
+  SetLeaveBytes(leave_bytes);
   RetryingTcsetattr(fd_, RawModes(saved));
   g_crash.armed = 1;
   entered_ = true;
-  Write(enter_bytes);
+}
+
+void Tty::SetLeaveBytes(std::string_view leave_bytes) {
+  // Disarmed while the bytes change, so a crash now writes none rather than
+  // half of them.
+  const sig_atomic_t armed = g_crash.armed;
+  g_crash.armed = 0;
+  g_crash.reset_length = std::min(leave_bytes.size(), g_crash.reset.size());
+  std::memcpy(g_crash.reset.data(), leave_bytes.data(), g_crash.reset_length);
+  g_crash.armed = armed;
 }
 
 void Tty::Leave(std::string_view trailer) {

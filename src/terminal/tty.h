@@ -30,9 +30,12 @@ class Tty {
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
 
-  // Raw mode, then enter_bytes. leave_bytes undo them: Leave writes them,
-  // and so does a crash signal's handler, which then restores the modes.
-  void Enter(std::string_view enter_bytes, std::string_view leave_bytes);
+  // Raw mode. leave_bytes undo what the caller switches on in the terminal:
+  // Leave writes them, and so does a crash signal's handler, which then
+  // restores the modes.
+  void Enter(std::string_view leave_bytes);
+  // What undoes the terminal's modes changed: at most 256 bytes.
+  void SetLeaveBytes(std::string_view leave_bytes);
   // Writes the leave bytes, then trailer, and restores the modes found at
   // Enter. TCSADRAIN, never a flush: keys typed ahead stay for the shell.
   void Leave(std::string_view trailer = {});

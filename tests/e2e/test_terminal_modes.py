@@ -23,9 +23,13 @@ from harness import (EXAMPLE, FIELD_COLUMN, FIELD_ROWS,  # noqa: E402
                      FIELD_WIDTHS, WIDTHS, cfg_bytes)
 
 QUERY = b"\x1b[?u\x1b[?4m\x1b[?2026$p\x1b[>0q\x1b[c"
-ENTER_MODES = b"\x1b[?1003;1006;2004;1036h"
-LEAVE_MODES = (b"\x1b[m\x1b[0 q\x1b[?25h\x1b[?1003;1006;2004;1036l"
-               b"\x1b[<u\x1b[=0;1u\x1b[>4m")
+ENTER_MODES = b"\x1b[?1003;1006;2004h"
+LEAVE_MODES = b"\x1b[m\x1b[0 q\x1b[?1003;1006;2004l"
+# Only xterm is asked for Alt as an ESC prefix; every run that switched a
+# key reporting on resets both reportings outright on the way out.
+XTERM_ALT_ON = b"\x1b[?1036h"
+XTERM_ALT_OFF = b"\x1b[?1036l"
+REPORTING_RESET = b"\x1b[<u\x1b[=0;1u\x1b[>4m"
 PROTOCOL_ON = b"\x1b[>1u"
 MODIFY_OTHER_KEYS_ON = b"\x1b[>4;2m"
 SYNC_BEGIN = b"\x1b[?2026h"
@@ -367,7 +371,8 @@ TERMINALS = [
      "answer": [b"\x1b[>4;0m", b"\x1b[?2026;0$y",
                 b"\x1bP>|XTerm(379)\x1b\\",
                 b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"],
-     "reporting": MODIFY_OTHER_KEYS_ON, "escape": b"\x1b", "wrapped": False},
+     "reporting": MODIFY_OTHER_KEYS_ON, "escape": b"\x1b", "wrapped": False,
+     "xterm": True},
     {"name": "tmux 3.3a",
      "answer": [b"\x1bP>|tmux 3.3a\x1b\\", b"\x1b[?1;2c"],
      "reporting": MODIFY_OTHER_KEYS_ON, "escape": b"\x1b", "wrapped": False},
@@ -425,11 +430,19 @@ class TerminalModesTest(unittest.TestCase):
         self.assertIn(ENTER_MODES, out[:query_at])
 
         after = out[query_at + len(QUERY):]
-        leave_at = after.rfind(LEAVE_MODES)
+        leave = LEAVE_MODES
+        if case.get("xterm"):
+            leave += XTERM_ALT_OFF
+        if case["reporting"]:
+            leave += REPORTING_RESET
+        leave_at = after.rfind(leave)
         self.assertGreaterEqual(leave_at, 0, "the modes were never reset")
         # After the reset only the blanking of the screen may follow.
-        self.assertEqual(after[leave_at + len(LEAVE_MODES):], b"\x1b[H\x1b[J")
+        self.assertEqual(after[leave_at + len(leave):], b"\x1b[H\x1b[J")
         running = after[:leave_at]
+        self.assertEqual(running.count(XTERM_ALT_ON),
+                         1 if case.get("xterm") else 0)
+        running = running.replace(XTERM_ALT_ON, b"", 1)
         for on in (PROTOCOL_ON, MODIFY_OTHER_KEYS_ON):
             self.assertEqual(running.count(on),
                              1 if on == case["reporting"] else 0,
