@@ -30,9 +30,12 @@ constexpr int kExitError = 255;
 // Mouse reports with motion (the pointer cell follows the mouse) in SGR
 // form, and bracketed paste.
 constexpr std::string_view kEnterModes = "\x1b[?1003;1006;2004h";
-// Colours and cursor shape back to the terminal's own and those modes
-// undone; the event loop adds what else it switches on.
-constexpr std::string_view kLeaveModes = "\x1b[m\x1b[0 q\x1b[?1003;1006;2004l";
+// Colours, cursor shape and visibility back to the terminal's own, those
+// modes undone, and both key reportings reset whether or not one was
+// chosen, so a terminal that missed a push or a pop still leaves plain keys
+// behind. The event loop adds what else it switches on.
+constexpr std::string_view kLeaveModes =
+    "\x1b[m\x1b[0 q\x1b[?25h\x1b[?1003;1006;2004l\x1b[<u\x1b[=0;1u\x1b[>4m";
 // The normal end blanks the whole screen in the default colours, with the
 // cursor at the top left.
 constexpr std::string_view kReleaseScreen = "\x1b[H\x1b[J";

@@ -25,7 +25,6 @@ constexpr std::string_view kSynchronizedEnd = "\x1b[?2026l";
 // xterm sends Alt+a as a typed "á" unless asked for an ESC prefix.
 constexpr std::string_view kXtermAltPrefixOn = "\x1b[?1036h";
 constexpr std::string_view kXtermAltPrefixOff = "\x1b[?1036l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
 
 }  // namespace
 
@@ -50,11 +49,7 @@ std::string EventLoop::ModesOn() const {
 
 void EventLoop::UpdateLeaveBytes() {
   std::string leave(modes_.leave);
-  if (cursor_hidden_) leave += kShowCursor;
   if (xterm_) leave += kXtermAltPrefixOff;
-  if (reporting_ != terminal::KeyReporting::Legacy) {
-    leave += terminal::kReportingReset;
-  }
   tty_.SetLeaveBytes(leave);
 }
 
@@ -79,10 +74,7 @@ void EventLoop::Present(std::string_view after) {
   }
   frame.insert(0, prefix_);
   prefix_.clear();
-  if (cursor_hidden_ == next.cursor.visible) {
-    cursor_hidden_ = !next.cursor.visible;
-    UpdateLeaveBytes();
-  }
+
   beeps_ += form_.TakeBeeps();
   frame.append(static_cast<std::size_t>(beeps_), '\a');
   beeps_ = 0;

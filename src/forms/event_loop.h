@@ -54,7 +54,6 @@ class EventLoop {
   terminal::DecodeContext context_;
   terminal::KeyReporting reporting_ = terminal::KeyReporting::Legacy;
   bool xterm_ = false;
-  bool cursor_hidden_ = false;
   bool synchronized_output_ = false;
   terminal::Size size_;
   terminal::Screen shown_;

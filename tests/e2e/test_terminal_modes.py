@@ -24,12 +24,11 @@ from harness import (EXAMPLE, FIELD_COLUMN, FIELD_ROWS,  # noqa: E402
 
 QUERY = b"\x1b[?u\x1b[?4m\x1b[?2026$p\x1b[>0q\x1b[c"
 ENTER_MODES = b"\x1b[?1003;1006;2004h"
-LEAVE_MODES = b"\x1b[m\x1b[0 q\x1b[?1003;1006;2004l"
-# Only xterm is asked for Alt as an ESC prefix; every run that switched a
-# key reporting on resets both reportings outright on the way out.
+LEAVE_MODES = (b"\x1b[m\x1b[0 q\x1b[?25h\x1b[?1003;1006;2004l"
+               b"\x1b[<u\x1b[=0;1u\x1b[>4m")
+# Only xterm is asked for Alt as an ESC prefix.
 XTERM_ALT_ON = b"\x1b[?1036h"
 XTERM_ALT_OFF = b"\x1b[?1036l"
-REPORTING_RESET = b"\x1b[<u\x1b[=0;1u\x1b[>4m"
 PROTOCOL_ON = b"\x1b[>1u"
 MODIFY_OTHER_KEYS_ON = b"\x1b[>4;2m"
 SYNC_BEGIN = b"\x1b[?2026h"
@@ -433,8 +432,6 @@ class TerminalModesTest(unittest.TestCase):
         leave = LEAVE_MODES
         if case.get("xterm"):
             leave += XTERM_ALT_OFF
-        if case["reporting"]:
-            leave += REPORTING_RESET
         leave_at = after.rfind(leave)
         self.assertGreaterEqual(leave_at, 0, "the modes were never reset")
         # After the reset only the blanking of the screen may follow.
