@@ -81,14 +81,6 @@ def click(pane, row, column):
 
 
 class EditingTest(PaneTest):
-    def expect(self, probe, expected, what=""):
-        """Waits for probe() to give expected, failing with what it gave."""
-        try:
-            self.current.wait_for(lambda: probe() == expected,
-                                  what or repr(expected), timeout=2.0)
-        except AssertionError:
-            self.assertEqual(probe(), expected, what)
-
     def start(self, config=None, **kwargs):
         self.current = self.pane(config=config, **kwargs)
         self.current.start_and_wait_form()
@@ -111,18 +103,6 @@ class EditingTest(PaneTest):
             want.append(attr if ch != " " else attr & 0xF0)  # blank: bg only
         self.assertEqual(field_attrs(pane, n), want, "colours of Text%d" % n)
 
-    def expect_no_bell(self, pane, before=0):
-        # The hook that counts bells runs a moment after tmux sees one.
-        pane.settle(0.2)
-        self.assertEqual(pane.bells(), before, "the bell rang")
-
-    def expect_bell(self, pane, before):
-        self.expect(lambda: pane.bells() > before, True, "a bell")
-
-    def save(self, pane):
-        pane.keys("Escape")
-        self.assertEqual(pane.exit_code(), 0)
-        return pane.read_config()
 
 
 class TypingAndFiltersTest(EditingTest):

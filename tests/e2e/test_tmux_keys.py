@@ -41,25 +41,6 @@ class TmuxTest(PaneTest):
         self.current = pane
         return pane
 
-    def expect(self, probe, expected, what=""):
-        try:
-            self.current.wait_for(lambda: probe() == expected,
-                                  what or repr(expected), timeout=3.0)
-        except AssertionError:
-            self.assertEqual(probe(), expected, what)
-
-    def expect_no_bell(self, pane, before=0):
-        # The hook that counts bells runs a moment after tmux sees one.
-        pane.settle(0.3)
-        self.assertEqual(pane.bells(), before, "the bell rang")
-
-    def expect_bell(self, pane, before):
-        self.expect(lambda: pane.bells() > before, True, "a bell")
-
-    def save(self, pane):
-        pane.keys("Escape")
-        self.assertEqual(pane.exit_code(), 0)
-        return pane.read_config()
 
 
 class ExtendedKeysTest(TmuxTest):
