@@ -1,9 +1,8 @@
 #include "editor/program.h"
 
-#include <langinfo.h>
 #include <unistd.h>
 
-#include <clocale>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -35,7 +34,7 @@ constexpr std::string_view kEnterModes = "\x1b[?1003;1006;2004h";
 // chosen, so a terminal that missed a push or a pop still leaves plain keys
 // behind. The event loop adds what else it switches on.
 constexpr std::string_view kLeaveModes =
-    "\x1b[m\x1b[0 q\x1b[?25h\x1b[?1003;1006;2004l\x1b[<u\x1b[=0;1u\x1b[>4m";
+    "\x1b[m\x1b[ q\x1b[?25h\x1b[?1003;1006;2004l\x1b[<u\x1b[=0u\x1b[>4m";
 // The normal end blanks the whole screen in the default colours, with the
 // cursor at the top left.
 constexpr std::string_view kReleaseScreen = "\x1b[H\x1b[J";
@@ -48,9 +47,20 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
+// The character set of the user's locale, read as setlocale would choose
+// it (LC_ALL, then LC_CTYPE, then LANG) without loading the locale's data,
+// which start-up does not otherwise need; a UTF-8 terminal whose locale is
+// named but not installed still gets its glyphs.
 bool Utf8Locale() {
-  std::setlocale(LC_CTYPE, "");
-  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string lower(value);
+    for (char& c : lower) c = static_cast<char>(std::tolower(c));
+    return lower.find("utf-8") != std::string::npos ||
+           lower.find("utf8") != std::string::npos;
+  }
+  return false;
 }
 
 std::string_view Term() {

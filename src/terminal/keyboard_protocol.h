@@ -83,12 +83,8 @@ class CapabilityExchange {
   std::string rest_;
 };
 
-// The bytes that switch the chosen reporting on.
+// The bytes that switch the chosen reporting on. Every way out undoes them
+// with a pop of what was pushed and then both reportings reset outright.
 std::string ReportingOn(KeyReporting reporting);
-
-// What undoes either reporting on every way out: a pop of what was pushed,
-// then both protocols reset outright, so a terminal that missed a push or a
-// pop still leaves plain keys behind.
-inline constexpr std::string_view kReportingReset = "\x1b[<u\x1b[=0;1u\x1b[>4m";
 
 }  // namespace terminal

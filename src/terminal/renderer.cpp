@@ -886,7 +886,7 @@ std::array<int, 2> EraseBackgrounds(const std::vector<Look>& target,
 
 constexpr std::string_view kShapeSequences[][2] = {
     // xterm-like (DECSCUSR), Linux console
-    {"\x1b[0 q", "\x1b[?0c"},  // Default
+    {"\x1b[ q", "\x1b[?0c"},   // Default
     {"\x1b[3 q", "\x1b[?2c"},  // Underline, blinking
     {"\x1b[1 q", "\x1b[?6c"},  // Block, blinking
 };

@@ -24,8 +24,8 @@ from harness import (EXAMPLE, FIELD_COLUMN, FIELD_ROWS,  # noqa: E402
 
 QUERY = b"\x1b[?u\x1b[?4m\x1b[?2026$p\x1b[>0q\x1b[c"
 ENTER_MODES = b"\x1b[?1003;1006;2004h"
-LEAVE_MODES = (b"\x1b[m\x1b[0 q\x1b[?25h\x1b[?1003;1006;2004l"
-               b"\x1b[<u\x1b[=0;1u\x1b[>4m")
+LEAVE_MODES = (b"\x1b[m\x1b[ q\x1b[?25h\x1b[?1003;1006;2004l"
+               b"\x1b[<u\x1b[=0u\x1b[>4m")
 # Only xterm is asked for Alt as an ESC prefix.
 XTERM_ALT_ON = b"\x1b[?1036h"
 XTERM_ALT_OFF = b"\x1b[?1036l"
