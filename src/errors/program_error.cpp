@@ -8,18 +8,25 @@ namespace {
 
 constexpr std::pair<int, int> kErrnoNumbers[] = {
     {ENOENT, kFileNotFound},
-    {EMFILE, kTooManyFiles},     {ENFILE, kTooManyFiles},
-    {ENOSPC, kDiskFull},         {EDQUOT, kDiskFull},
+    {EMFILE, kTooManyFiles},
+    {ENFILE, kTooManyFiles},
+    {ENOSPC, kDiskFull},
+    {EDQUOT, kDiskFull},
     {EFBIG, kDiskFull},
-    {EACCES, kPathFileAccess},   {EPERM, kPathFileAccess},
-    {EISDIR, kPathFileAccess},   {EROFS, kPathFileAccess},
+    {EACCES, kPathFileAccess},
+    {EPERM, kPathFileAccess},
+    {EISDIR, kPathFileAccess},
+    {EROFS, kPathFileAccess},
     {ELOOP, kPathFileAccess},
-    {EBUSY, kPermissionDenied},  {ETXTBSY, kPermissionDenied},
+    {EBUSY, kPermissionDenied},
+    {ETXTBSY, kPermissionDenied},
     {EAGAIN, kPermissionDenied},
     {ENOMEM, kOutOfMemory},
     // Numbers without a text: the report calls them "Unprintable error".
-    {EIO, 57},                   {ENXIO, 68},
-    {ENODEV, 68},                {ENAMETOOLONG, 64},
+    {EIO, 57},
+    {ENXIO, 68},
+    {ENODEV, 68},
+    {ENAMETOOLONG, 64},
     {ENOTDIR, 76},
 };
 

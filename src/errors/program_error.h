@@ -24,7 +24,7 @@ enum class Place : std::uint8_t {
 };
 
 struct ProgramError {
-  int number;         // 7, 53, 61, 62, 67, 70, 75, or one without a text
+  int number;  // 7, 53, 61, 62, 67, 70, 75, or one without a text
   Place place;
   std::uint8_t line;  // 1 to 12 for LoadRead and SaveWrite, else 0
 
