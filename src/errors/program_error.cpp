@@ -52,6 +52,12 @@ int ErrorNumberFromErrno(int err) {
   return kUnlistedErrno;
 }
 
+std::ostream& operator<<(std::ostream& out, const ProgramError& error) {
+  return out << "{number " << error.number << ", place "
+             << static_cast<int>(error.place) << ", line "
+             << static_cast<int>(error.line) << "}";
+}
+
 std::string_view ErrorText(int number) {
   for (const auto& [known, text] : kErrorTexts) {
     if (known == number) return text;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string_view>
 
 namespace errors {
@@ -30,6 +31,8 @@ struct ProgramError {
 
   friend bool operator==(const ProgramError&, const ProgramError&) = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const ProgramError& error);
 
 inline constexpr int kOutOfMemory = 7;
 inline constexpr int kFileNotFound = 53;

@@ -22,16 +22,6 @@
 #include "config/config_writer.h"
 #include "errors/program_error.h"
 
-namespace errors {
-
-void PrintTo(const ProgramError& error, std::ostream* out) {
-  *out << "{number " << error.number << ", place "
-       << static_cast<int>(error.place) << ", line "
-       << static_cast<int>(error.line) << "}";
-}
-
-}  // namespace errors
-
 namespace config {
 namespace {
 
