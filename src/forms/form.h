@@ -82,8 +82,6 @@ class Form {
   terminal::CellGrid Draw() const;
   terminal::Cursor CursorState() const;
 
-  bool overwrite() const { return edit_.overwrite; }
-
  private:
   struct Control {
     const ControlSpec* spec;
