@@ -87,8 +87,10 @@ class SignalTest(PaneTest):
         cells = pane.capture()[row][:3]
         self.assertEqual([(c.fg, c.bg) for c in cells], [(None, None)] * 3)
 
-    def test_hangup_and_terminate_end_the_run_by_the_signal(self):
-        for number in (signal.SIGHUP, signal.SIGTERM):
+    def expect_killed_cleanly(self, numbers):
+        """Each signal ends the run by itself, the terminal given back and
+        the file untouched."""
+        for number in numbers:
             with self.subTest(signal.Signals(number).name):
                 pane, pid = self.start()
                 before = self.file_state(pane)
@@ -97,16 +99,13 @@ class SignalTest(PaneTest):
                 self.expect_terminal_given_back(pane)
                 self.assertEqual(self.file_state(pane), before)
 
+    def test_hangup_and_terminate_end_the_run_by_the_signal(self):
+        self.expect_killed_cleanly((signal.SIGHUP, signal.SIGTERM))
+
     def test_crash_signals_give_the_terminal_back_and_write_nothing(self):
-        for number in (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE,
-                       signal.SIGILL, signal.SIGABRT):
-            with self.subTest(signal.Signals(number).name):
-                pane, pid = self.start()
-                before = self.file_state(pane)
-                os.kill(pid, number)
-                self.assertEqual(pane.exit_code(), 128 + number)
-                self.expect_terminal_given_back(pane)
-                self.assertEqual(self.file_state(pane), before)
+        self.expect_killed_cleanly((signal.SIGSEGV, signal.SIGBUS,
+                                    signal.SIGFPE, signal.SIGILL,
+                                    signal.SIGABRT))
 
     def test_stop_gives_the_terminal_back_and_continue_takes_it_again(self):
         # With job control on, the program is a job of its own, so the stop
