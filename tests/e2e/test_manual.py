@@ -140,6 +140,16 @@ class ManualTest(unittest.TestCase):
         self.assertEqual([int(n) for n, _ in items], list(range(1, 13)))
         self.assertEqual([int(w) for _, w in items], harness.WIDTHS)
 
+    def test_readme_names_every_package_of_the_list(self):
+        with open(os.path.join(ROOT, "tools", "packages.txt")) as f:
+            packages = [line.split()[0] for line in f
+                        if line.strip() and not line.startswith("#")]
+        self.assertIn("tmux", packages)
+        listed = readme_section("Packages")
+        for package in packages:
+            self.assertRegex(listed, r"(?<![\w-])%s(?![\w-])"
+                             % re.escape(package))
+
     def test_diagnostics_hold_the_error_table(self):
         table = readme_section("Exit status").split("| Report | Cause |")[1]
         reports = re.findall(r"^\| ([A-Z][^|]+?) \|", table, re.M)
