@@ -50,16 +50,17 @@ fuzz:
 	bash fuzz/run.sh $(FUZZ_SECONDS)
 
 # The program stripped, the manual gzipped. CMake's manifest leaves out
-# DESTDIR; build/installed.txt holds the paths as written, for uninstall.
+# DESTDIR; $(INSTALLED) holds the paths as written, for uninstall.
+INSTALLED ?= $(BUILD)/installed.txt
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX) --strip
-	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(BUILD)/installed.txt
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(INSTALLED)
 
 uninstall:
-	@[ -f $(BUILD)/installed.txt ] || \
-	    { echo "make uninstall: nothing installed from $(BUILD)" >&2; exit 1; }
-	xargs -d '\n' rm -f -- < $(BUILD)/installed.txt
-	rm -f $(BUILD)/installed.txt
+	@[ -f $(INSTALLED) ] || \
+	    { echo "make uninstall: no $(INSTALLED): nothing installed" >&2; exit 1; }
+	xargs -d '\n' rm -f -- < $(INSTALLED)
+	rm -f $(INSTALLED)
 
 # build/callback-config_VERSION_ARCH.deb
 deb: build

@@ -1,7 +1,7 @@
 """The Debian package as `make deb` builds it: unpacked into a scratch root,
 it holds the stripped static program and the gzipped manual, depends on
-nothing, and the program runs from there. And `cmake --install --strip`,
-which `make install` runs, installs the same two files."""
+nothing, and the program runs from there. `make install` installs the
+same two files, and `make uninstall` removes them."""
 
 import gzip
 import os
@@ -91,15 +91,32 @@ class InstalledFilesTest(unittest.TestCase):
         subprocess.run([dpkg_deb, "-x", deb, root], check=True)
         self.check_installed(root, "usr")
 
-    def test_install_strips_the_program_and_gzips_the_manual(self):
-        root = self.scratch()
-        subprocess.run(
-            [tool("cmake", "cmake"), "--install", RELEASE_BUILD, "--prefix",
-             "/opt/cbcfg", "--strip"],
-            check=True, capture_output=True,
-            env=dict(os.environ, DESTDIR=root))
-        self.check_installed(root, "opt/cbcfg")
+    def test_make_install_strips_and_make_uninstall_removes(self):
+        scratch = self.scratch()
+        root = os.path.join(scratch, "root")
+        # The record of this install only, so that a real one's stays.
+        record = os.path.join(scratch, "installed.txt")
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("MAKEFLAGS", "MAKELEVEL", "MFLAGS")}
 
+        def make(target):
+            return subprocess.run(
+                [tool("make", "make"), "-C", ROOT, "--no-print-directory",
+                 target, "DESTDIR=" + root, "INSTALLED=" + record],
+                capture_output=True, text=True, env=env, timeout=300)
+        installed = make("install")
+        self.assertEqual(installed.returncode, 0, installed.stderr)
+        self.check_installed(root, "usr/local")
+        with open(record) as f:
+            self.assertEqual(sorted(f.read().split()), sorted(
+                os.path.join(root, "usr/local", path) for path in
+                ["bin/callback-config",
+                 "share/man/man1/callback-config.1.gz"]))
+        removed = make("uninstall")
+        self.assertEqual(removed.returncode, 0, removed.stderr)
+        self.assertEqual([f for _, _, names in os.walk(root) for f in names],
+                         [])
+        self.assertFalse(os.path.exists(record))
 
 if __name__ == "__main__":
     harness.main(needs_tmux=False)
