@@ -7,14 +7,21 @@ BUILD := build
 TEST_BUILD := build-test
 CMAKE := cmake -G Ninja -Wno-dev
 
-.PHONY: all build run test install bench fuzz clean
+.PHONY: all build build-packages run test install uninstall deb bench fuzz \
+	clean
 
 all: build
 
-build:
+# The Debian packages of tools/packages.txt (`make test` takes them all):
+# installed when missing (as root), or the apt-get line printed and the
+# make stopped.
+build-packages:
+	@tools/need-packages build
+
+build: build-packages
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
-	ninja -C $(BUILD) callback-config
+	ninja -C $(BUILD)
 
 # The demo works on a copy, so the tracked example never changes.
 run: build
@@ -22,7 +29,9 @@ run: build
 	@[ -e $(BUILD)/demo/CALLBACK.CFG ] || cp examples/CALLBACK.CFG $(BUILD)/demo/
 	cd $(BUILD)/demo && ../callback-config
 
-test: build
+test:
+	@tools/need-packages
+	@$(MAKE) --no-print-directory build
 	$(CMAKE) -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug \
 	    -DCBCFG_SANITIZE=ON -DCBCFG_TESTS=ON \
 	    -DCBCFG_PROGRAM=$(CURDIR)/$(BUILD)/callback-config >/dev/null
@@ -40,8 +49,22 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	bash fuzz/run.sh $(FUZZ_SECONDS)
 
+# The program stripped, the manual gzipped. CMake's manifest leaves out
+# DESTDIR; $(INSTALLED) holds the paths as written, for uninstall.
+INSTALLED ?= $(BUILD)/installed.txt
 install: build
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX) --strip
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(INSTALLED)
+
+uninstall:
+	@[ -f $(INSTALLED) ] || \
+	    { echo "make uninstall: no $(INSTALLED): nothing installed" >&2; exit 1; }
+	xargs -d '\n' rm -f -- < $(INSTALLED)
+	rm -f $(INSTALLED)
+
+# build/callback-config_VERSION_ARCH.deb
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)

@@ -36,7 +36,8 @@ declare -A max_len=([fuzz_reader]=4096 [fuzz_decoder]=9000 [fuzz_text_box]=4096)
 for tool in clang clang++ cmake ninja; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "fuzz/run.sh: '$tool' not found; the fuzz targets need clang 14" \
-      "with libFuzzer (Debian: clang-14 libclang-rt-14-dev), CMake and Ninja" >&2
+      "with libFuzzer, CMake and Ninja: install the Debian packages" \
+      "clang libclang-rt-14-dev cmake ninja-build" >&2
     exit 1
   fi
 done

@@ -1,8 +1,50 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/command_line.h"
 #include "editor/program.h"
 #include "terminal/tty.h"
 
-int main() {
-  const editor::RunOutcome outcome = editor::Run();
+namespace {
+
+// --help and --version: a failed write (a full disk, a closed pipe) is an
+// error, not a silent success.
+int Print(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+      std::fflush(stdout) != 0) {
+    const std::string message = std::string(editor::kProgramName) +
+                                ": write error: " + std::strerror(errno) + "\n";
+    std::fputs(message.c_str(), stderr);
+    return editor::kExitError;
+  }
+  return editor::kExitSaved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + std::min(argc, 1),
+                                                argv + argc);
+  const editor::CommandLine line = editor::ParseCommandLine(arguments);
+  switch (line.action) {
+    case editor::CommandLine::Action::Help:
+      return Print(editor::HelpText());
+    case editor::CommandLine::Action::Version:
+      return Print(editor::VersionText());
+    case editor::CommandLine::Action::UsageError:
+      std::fputs((line.error + "\n").c_str(), stderr);
+      std::fwrite(editor::kTryHelp.data(), 1, editor::kTryHelp.size(), stderr);
+      return editor::kExitUsage;
+    case editor::CommandLine::Action::Edit:
+      break;
+  }
+  const editor::RunOutcome outcome =
+      editor::Run(editor::ResolveOptions(line.path));
   if (outcome.signal != 0) terminal::EndBySignal(outcome.signal);
   return outcome.exit_code;
 }

@@ -1,25 +1,6 @@
 #include "editor/field_procedures.h"
 
-#include <stdexcept>
-
-#include "editor/screen_description.h"
-
 namespace editor {
-
-const std::array<FieldRow, config::kFieldCount> kFieldTable = {{
-    {"Text1", KeyClass::FreeText, 2},
-    {"Text2", KeyClass::Digits, 3},
-    {"Text3", KeyClass::YesNo, 4},
-    {"Text4", KeyClass::YesNo, 5},
-    {"Text5", KeyClass::YesNo, 6},
-    {"Text6", KeyClass::FreeText, 7},
-    {"Text7", KeyClass::FreeText, 8},
-    {"Text8", KeyClass::Digits, 9},
-    {"Text9", KeyClass::FreeText, 10},
-    {"Text10", KeyClass::Digits, 11},
-    {"Text11", KeyClass::Digits, 12},
-    {"Text12", KeyClass::YesNo, 1},
-}};
 
 namespace {
 
@@ -43,15 +24,18 @@ constexpr KeyRule kKeyRules[] = {
 constexpr KeyRule kAnyOtherCode = {0, 0, Action::Keep, Action::Discard,
                                    Action::Discard};
 
-// The field number, 1 to 12, of a control index.
-int FieldNumber(int control) {
-  for (int n = 1; n <= static_cast<int>(config::kFieldCount); ++n) {
-    if (TextControl(n) == control) return n;
-  }
-  throw std::logic_error("not a field of Form1");
-}
+// The record's binding: the field that shows each record field, in file
+// order. Each field's key class and Enter successor are in kForm1.
+constexpr std::string_view kFieldNames[config::kFieldCount] = {
+    "Text1", "Text2", "Text3", "Text4",  "Text5",  "Text6",
+    "Text7", "Text8", "Text9", "Text10", "Text11", "Text12",
+};
 
 }  // namespace
+
+int FieldControl(std::size_t record_field) {
+  return ControlIndex(kFieldNames[record_field]);
+}
 
 std::int16_t FilterKeyCode(KeyClass key_class, std::int16_t key_code) {
   KeyRule rule = kAnyOtherCode;
@@ -86,8 +70,8 @@ Form1Procedures::Form1Procedures(LoadConfigFn load_config,
 
 void Form1Procedures::Load(forms::Form& form) {
   const config::ConfigRecord record = load_config_();
-  for (int n = 1; n <= static_cast<int>(config::kFieldCount); ++n) {
-    form.SetText(TextControl(n), record.Field(static_cast<std::size_t>(n - 1)));
+  for (std::size_t i = 0; i < config::kFieldCount; ++i) {
+    form.SetText(FieldControl(i), record.Field(i));
   }
 }
 
@@ -98,23 +82,22 @@ void Form1Procedures::GotFocus(forms::Form& form, int control) {
 
 void Form1Procedures::KeyPress(forms::Form& form, int control,
                                std::int16_t& key_code) {
-  const FieldRow& row =
-      kFieldTable[static_cast<std::size_t>(FieldNumber(control) - 1)];
+  const ScreenRow& field = kForm1.at(static_cast<std::size_t>(control));
   if (key_code == kEnter) {
     key_code = 0;
-    form.SetFocus(TextControl(row.successor));
+    form.SetFocus(ControlIndex(field.successor));
   } else if (key_code == kEscape) {
-    save_config_(FieldTexts(form));
+    save_config_(CurrentFieldTexts(form));
     end_program_();
   } else {
-    key_code = FilterKeyCode(row.key_class, key_code);
+    key_code = FilterKeyCode(field.key_class, key_code);
   }
 }
 
-config::FieldTexts FieldTexts(const forms::Form& form) {
+config::FieldTexts CurrentFieldTexts(const forms::Form& form) {
   config::FieldTexts texts;
-  for (int n = 1; n <= static_cast<int>(config::kFieldCount); ++n) {
-    texts[static_cast<std::size_t>(n - 1)] = form.Text(TextControl(n));
+  for (std::size_t i = 0; i < config::kFieldCount; ++i) {
+    texts[i] = form.Text(FieldControl(i));
   }
   return texts;
 }

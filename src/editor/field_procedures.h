@@ -2,26 +2,19 @@
 // procedure of Form1.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
 #include "config/config_record.h"
+#include "editor/screen_description.h"
 #include "forms/form.h"
 
 namespace editor {
 
-enum class KeyClass : std::uint8_t { FreeText, Digits, YesNo };
-
-struct FieldRow {
-  std::string_view name;  // Text1 ... Text12
-  KeyClass key_class;
-  int successor;  // the field Enter moves to, 1 to 12
-};
-
-// Row n - 1 is Text<n>, shown from record field n - 1.
-extern const std::array<FieldRow, config::kFieldCount> kFieldTable;
+// The control index of the field that shows record field i (0 to 11, file
+// order).
+int FieldControl(std::size_t record_field);
 
 // What a key-press procedure does with key code k apart from Enter and
 // Escape: k unchanged, changed, or set to 0.
@@ -52,6 +45,6 @@ class Form1Procedures final : public forms::FormEvents {
 };
 
 // The texts of Text1 to Text12, as SaveConfig reads them.
-config::FieldTexts FieldTexts(const forms::Form& form);
+config::FieldTexts CurrentFieldTexts(const forms::Form& form);
 
 }  // namespace editor

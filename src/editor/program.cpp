@@ -24,8 +24,6 @@ namespace {
 // way out runs.
 struct EndOfRun {};
 
-constexpr int kExitError = 255;
-
 // Mouse reports with motion (the pointer cell follows the mouse) in SGR
 // form, and bracketed paste.
 constexpr std::string_view kEnterModes = "\x1b[?1003;1006;2004h";
@@ -93,15 +91,19 @@ int ReportFatalError(const errors::ProgramError& error, terminal::Tty* tty,
 
 void EndProgram() { throw EndOfRun{}; }
 
-RunOutcome Run() {
+RunOutcome Run(const Options& options) {
   terminal::IgnoreInterruptKeys();
   const Console console{terminal::IsTerminal(STDIN_FILENO),
                         terminal::IsTerminal(STDOUT_FILENO)};
   std::unique_ptr<terminal::Tty> tty;
   try {
+    // Where the command line meets the file layer, which still opens
+    // config::kFileName in the current directory: its load and save take
+    // options.config_path here once they open a named file.
+    static_cast<void>(options);
     Form1Procedures procedures(config::LoadConfigFile, config::SaveConfig,
                                EndProgram);
-    forms::Form form(kForm1, procedures);
+    forms::Form form(kForm1Controls, procedures);
 
     tty = terminal::Tty::Open();
     if (tty == nullptr) {
@@ -125,11 +127,17 @@ RunOutcome Run() {
     forms::EventLoop loop(form, *tty, {kEnterModes, kLeaveModes}, output,
                           context);
     const int signal_number = loop.Run();
+    if (signal_number == 0) {
+      // The form was unloaded (F10): the run ends as when the event loop
+      // runs out of forms, with the screen released and nothing saved.
+      tty->Leave(kReleaseScreen);
+      return {kExitLeftWithoutSaving, 0};
+    }
     tty->Leave();
     return {kExitError, signal_number};
   } catch (const EndOfRun&) {
     if (tty != nullptr) tty->Leave(kReleaseScreen);
-    return {0, 0};
+    return {kExitSaved, 0};
   } catch (const errors::ProgramError& error) {
     return {ReportFatalError(error, tty.get(), console), 0};
   }

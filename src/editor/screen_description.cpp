@@ -1,89 +1,119 @@
 #include "editor/screen_description.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace editor {
 namespace {
 
-using forms::Alignment;
-using forms::ControlKind;
+constexpr auto kForm = forms::ControlKind::Form;
+constexpr auto kLabel = forms::ControlKind::Label;
+constexpr auto kField = forms::ControlKind::TextBox;
+constexpr auto kLeft = forms::Alignment::Left;
+constexpr auto kRight = forms::Alignment::Right;
+constexpr auto kCentre = forms::Alignment::Centre;
+using enum KeyClass;
 
-constexpr std::uint8_t kBlack = 0;
-constexpr std::uint8_t kBlue = 1;
-constexpr std::uint8_t kLightGrey = 7;
-constexpr std::uint8_t kBrightWhite = 15;
+}  // namespace
 
-constexpr forms::ControlSpec Label(std::string_view name, int top, int left,
-                                   int width, std::string_view caption,
-                                   Alignment alignment, int tab_index) {
-  return {name,   ControlKind::Label, top,     left,      1,        width,
-          kBlack, kLightGrey,         caption, alignment, tab_index};
+// The sysop's familiar layout: no row, column or tab index may move. ht and
+// wd are the height and width; attr is the colours, background * 16 +
+// foreground: 0x70 black on light grey, 0x1F bright white on blue, 0x71
+// blue on light grey. keys and Enter are the fields' own: the key class and
+// the field Enter moves to.
+// clang-format off
+constexpr std::array<ScreenRow, kControlCount> kForm1 = {{
+// name       kind    row col  ht  wd  attr  caption                               align   tab  keys      Enter
+  {"Form1",   kForm,    0,  0, 25, 80, 0x70, "",                                   kLeft,   -1},
+  {"Label1",  kLabel,   1, 23,  1, 12, 0x70, "Sysop Name :",                       kRight,   0},
+  {"Label2",  kLabel,   3, 19,  1, 16, 0x70, "Your Area Code :",                   kLeft,    1},
+  {"Label3",  kLabel,   5,  6,  1, 29, 0x70, "Do You Allow Long Distance? :",      kLeft,    2},
+  {"Label4",  kLabel,   7,  2,  1, 33, 0x70, "Send a WELCOME message to user? :",  kLeft,    3},
+  {"Label5",  kLabel,   0,  0,  1, 80, 0x1F, "QAV Callback Configuration",         kCentre, 22},
+  {"Label6",  kLabel,   9,  8,  1, 27, 0x70, "Send a MESSGAGE to Sysop? :",        kLeft,    4},
+  {"Label7",  kLabel,  24,  0,  1, 80, 0x1F, "Hit ESC to - Exit and Save",         kCentre, 23},
+  {"Label8",  kLabel,  11,  7,  1, 28, 0x70, "Security Level of New User :",       kLeft,    5},
+  {"Label9",  kLabel,  13,  4,  1, 31, 0x70, "Security Level given to SySop :",    kLeft,    6},
+  {"Label10", kLabel,  15,  8,  1, 28, 0x70, "# of days until expiration :",       kLeft,    7},
+  {"Label11", kLabel,  21,  5,  1, 30, 0x70, "Minutes to add to users time :",     kLeft,   10},
+  {"Label12", kLabel,  17,  6,  1, 29, 0x70, "New upgraded Security Level :",      kLeft,    8},
+  {"Label13", kLabel,  19,  7,  1, 28, 0x70, "# of attemps to call user? :",       kLeft,    9},
+  {"Text1",   kField,   1, 37,  1, 37, 0x71, "",                                   kLeft,   11, FreeText, "Text2"},
+  {"Text2",   kField,   3, 37,  1,  4, 0x71, "",                                   kLeft,   12, Digits,   "Text3"},
+  {"Text3",   kField,   5, 37,  1,  4, 0x71, "",                                   kLeft,   13, YesNo,    "Text4"},
+  {"Text4",   kField,   7, 37,  1,  4, 0x71, "",                                   kLeft,   14, YesNo,    "Text5"},
+  {"Text5",   kField,   9, 37,  1,  4, 0x71, "",                                   kLeft,   15, YesNo,    "Text6"},
+  {"Text6",   kField,  11, 37,  1, 37, 0x71, "",                                   kLeft,   16, FreeText, "Text7"},
+  {"Text7",   kField,  13, 37,  1, 37, 0x71, "",                                   kLeft,   17, FreeText, "Text8"},
+  {"Text8",   kField,  15, 37,  1,  5, 0x71, "",                                   kLeft,   18, Digits,   "Text9"},
+  {"Text9",   kField,  17, 37,  1, 37, 0x71, "",                                   kLeft,   19, FreeText, "Text10"},
+  {"Text10",  kField,  19, 37,  1,  4, 0x71, "",                                   kLeft,   20, Digits,   "Text11"},
+  {"Text11",  kField,  21, 37,  1,  5, 0x71, "",                                   kLeft,   21, Digits,   "Text12"},
+  {"Label14", kLabel,  23,  1,  1, 34, 0x70, "Add Area Code for local Area LD? :", kLeft,   24},
+  {"Text12",  kField,  23, 37,  1,  4, 0x71, "",                                   kLeft,   25, YesNo,    "Text1"},
+}};
+// clang-format on
+
+namespace {
+
+constexpr int IndexOf(std::string_view name) {
+  for (int i = 0; i < kControlCount; ++i) {
+    if (kForm1[static_cast<std::size_t>(i)].name == name) return i;
+  }
+  return -1;
 }
 
-constexpr forms::ControlSpec Banner(std::string_view name, int top,
-                                    std::string_view caption, int tab_index) {
-  return {name,    ControlKind::Label, top,      0, 1, 80, kBrightWhite, kBlue,
-          caption, Alignment::Centre,  tab_index};
+// What a slip in the table would break, checked as it compiles: names and
+// tab indexes are each the control's own, and Enter always lands on a field.
+constexpr bool TableHolds() {
+  for (std::size_t i = 0; i < kForm1.size(); ++i) {
+    const ScreenRow& row = kForm1[i];
+    if (IndexOf(row.name) != static_cast<int>(i)) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kForm1[j].tab_index == row.tab_index) return false;
+    }
+    if (row.kind == kField) {
+      const int successor = IndexOf(row.successor);
+      if (successor < 0) return false;
+      if (kForm1[static_cast<std::size_t>(successor)].kind != kField) {
+        return false;
+      }
+    }
+  }
+  return kForm1[0].kind == kForm;
 }
+static_assert(TableHolds());
 
-constexpr forms::ControlSpec Field(std::string_view name, int top, int width,
-                                   int tab_index) {
-  return {name, ControlKind::TextBox, top,      37, 1, width, kBlue, kLightGrey,
-          {},   Alignment::Left,      tab_index};
+constexpr std::array<forms::ControlSpec, kControlCount> ControlSpecs() {
+  std::array<forms::ControlSpec, kControlCount> specs{};
+  for (std::size_t i = 0; i < kForm1.size(); ++i) {
+    const ScreenRow& row = kForm1[i];
+    specs[i] = {row.name,
+                row.kind,
+                row.top,
+                row.left,
+                row.height,
+                row.width,
+                static_cast<std::uint8_t>(row.colours & 0x0F),
+                static_cast<std::uint8_t>(row.colours >> 4),
+                row.caption,
+                row.alignment,
+                row.tab_index};
+  }
+  return specs;
 }
 
 }  // namespace
 
-// The order is the creation and drawing order; rows, columns and tab indexes
-// are the sysop's familiar layout and must not move.
-const std::array<forms::ControlSpec, kControlCount> kForm1 = {{
-    {"Form1",
-     ControlKind::Form,
-     0,
-     0,
-     25,
-     80,
-     kBlack,
-     kLightGrey,
-     {},
-     Alignment::Left,
-     -1},
-    Label("Label1", 1, 23, 12, "Sysop Name :", Alignment::Right, 0),
-    Label("Label2", 3, 19, 16, "Your Area Code :", Alignment::Left, 1),
-    Label("Label3", 5, 6, 29, "Do You Allow Long Distance? :", Alignment::Left,
-          2),
-    Label("Label4", 7, 2, 33,
-          "Send a WELCOME message to user? :", Alignment::Left, 3),
-    Banner("Label5", 0, "QAV Callback Configuration", 22),
-    Label("Label6", 9, 8, 27, "Send a MESSGAGE to Sysop? :", Alignment::Left,
-          4),
-    Banner("Label7", 24, "Hit ESC to - Exit and Save", 23),
-    Label("Label8", 11, 7, 28, "Security Level of New User :", Alignment::Left,
-          5),
-    Label("Label9", 13, 4, 31,
-          "Security Level given to SySop :", Alignment::Left, 6),
-    Label("Label10", 15, 8, 28, "# of days until expiration :", Alignment::Left,
-          7),
-    Label("Label11", 21, 5, 30,
-          "Minutes to add to users time :", Alignment::Left, 10),
-    Label("Label12", 17, 6, 29,
-          "New upgraded Security Level :", Alignment::Left, 8),
-    Label("Label13", 19, 7, 28, "# of attemps to call user? :", Alignment::Left,
-          9),
-    Field("Text1", 1, 37, 11),
-    Field("Text2", 3, 4, 12),
-    Field("Text3", 5, 4, 13),
-    Field("Text4", 7, 4, 14),
-    Field("Text5", 9, 4, 15),
-    Field("Text6", 11, 37, 16),
-    Field("Text7", 13, 37, 17),
-    Field("Text8", 15, 5, 18),
-    Field("Text9", 17, 37, 19),
-    Field("Text10", 19, 4, 20),
-    Field("Text11", 21, 5, 21),
-    Label("Label14", 23, 1, 34,
-          "Add Area Code for local Area LD? :", Alignment::Left, 24),
-    Field("Text12", 23, 4, 25),
-}};
+constexpr std::array<forms::ControlSpec, kControlCount> kForm1Controls =
+    ControlSpecs();
 
-int TextControl(int n) { return n <= 11 ? 13 + n : 26; }
+int ControlIndex(std::string_view name) {
+  const int index = IndexOf(name);
+  if (index < 0) {
+    throw std::logic_error("Form1 has no control " + std::string(name));
+  }
+  return index;
+}
 
 }  // namespace editor

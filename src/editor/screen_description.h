@@ -1,17 +1,41 @@
-// Form1 and its 26 controls, in index order.
+// Form1 and its 26 controls: one table that says, for each control, where
+// it is, how wide, in which colours, and for each field which keys it takes
+// and where Enter moves.
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <string_view>
 
 #include "forms/form.h"
 
 namespace editor {
 
+enum class KeyClass : std::uint8_t { FreeText, Digits, YesNo };
+
+// One control of Form1.
+struct ScreenRow {
+  std::string_view name;
+  forms::ControlKind kind;
+  int top, left, height, width;
+  std::uint8_t colours;      // background * 16 + foreground, PC colours
+  std::string_view caption;  // labels only
+  forms::Alignment alignment;
+  int tab_index;                            // -1 for the form
+  KeyClass key_class = KeyClass::FreeText;  // fields only
+  std::string_view successor = {};  // fields only: the field Enter moves to
+};
+
 inline constexpr int kControlCount = 27;
 
-extern const std::array<forms::ControlSpec, kControlCount> kForm1;
+// In index order: the creation and drawing order.
+extern const std::array<ScreenRow, kControlCount> kForm1;
 
-// The index in kForm1 of Text<n>, n from 1 to 12.
-int TextControl(int n);
+// kForm1 as the forms facility takes it.
+extern const std::array<forms::ControlSpec, kControlCount> kForm1Controls;
+
+// The index in kForm1 of the control of that name. Throws
+// std::logic_error for a name Form1 does not have.
+int ControlIndex(std::string_view name);
 
 }  // namespace editor

@@ -254,6 +254,7 @@ void EventLoop::EndPaste() {
 int EventLoop::Run() {
   LearnCapabilities();
   for (;;) {
+    if (!form_.loaded()) return 0;
     if (hung_up_) return SIGHUP;
     int terminate = 0;
     if (HandleSignals(terminate)) return terminate;

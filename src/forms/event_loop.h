@@ -27,8 +27,8 @@ class EventLoop {
 
   // Shows the first frame, learns how the terminal reports keys, then
   // delivers input until an event procedure ends the run (it does not
-  // return then) or a terminating signal arrives, whose number it returns.
-  // The terminal stays taken either way.
+  // return then), the form is unloaded (it returns 0) or a terminating
+  // signal arrives, whose number it returns. The terminal stays taken.
   int Run();
 
  private:

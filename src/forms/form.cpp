@@ -31,6 +31,10 @@ terminal::Key KeyForCode(int code) {
   }
 }
 
+// Plain F10: with a modifier it is another key, which the field gets.
+constexpr terminal::KeyEvent kUnloadKey{terminal::Key::Function,
+                                        terminal::kNoCode, 0, 10};
+
 bool IsTabStop(const ControlSpec& spec) {
   return spec.kind == ControlKind::TextBox;
 }
@@ -72,6 +76,10 @@ void Form::Show() {
 
 void Form::HandleKey(const terminal::KeyEvent& key) {
   constexpr terminal::Modifiers kCtrlOrAlt = terminal::kCtrl | terminal::kAlt;
+  if (key == kUnloadKey) {
+    Unload();
+    return;
+  }
   if (key.key == terminal::Key::Tab && (key.mods & kCtrlOrAlt) == 0) {
     MoveFocusByTab((key.mods & terminal::kShift) != 0);
   } else {

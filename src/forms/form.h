@@ -35,7 +35,9 @@ struct ControlSpec {
 class Form;
 
 // The event procedures a description binds. `control` is the control's
-// index in the description.
+// index in the description. A procedure may end the run by throwing: the
+// exception leaves the form's call as it came, and the form is not used
+// again.
 class FormEvents {
  public:
   virtual void Load(Form& form) = 0;
@@ -57,6 +59,12 @@ class Form {
   // tab index, whose got-focus event is queued.
   void Show();
   bool visible() const { return visible_; }
+
+  // A form is loaded from its creation until it is unloaded; the event
+  // loop runs while it is. F10 is the facility's own way for the user to
+  // unload a form: no event procedure sees it, and nothing is saved.
+  void Unload() { loaded_ = false; }
+  bool loaded() const { return loaded_; }
 
   // One key, one mouse report, one paste: each handled completely, then
   // the got-focus events it queued run before the call returns.
@@ -101,6 +109,7 @@ class Form {
   EditContext edit_;
   int focus_ = -1;
   bool visible_ = false;
+  bool loaded_ = true;
   int beeps_ = 0;
   bool dragging_ = false;
   std::optional<std::pair<int, int>> pointer_;  // row, column; once seen

@@ -9,6 +9,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -20,6 +21,15 @@ PROGRAM = os.environ.get(
 EXAMPLE = os.path.join(os.path.dirname(__file__), "..", "..", "examples",
                        "CALLBACK.CFG")
 TMUX = shutil.which("tmux")
+
+
+def missing_tool(command, package):
+    """The failure for a tool that is not there: a test that cannot do its
+    work fails and says what to install, never passes unrun."""
+    return AssertionError(
+        "%s not found on PATH; install the Debian package %s "
+        "(apt-get install -y --no-install-recommends %s, or run "
+        "tools/need-packages)" % (command, package, package))
 
 EXAMPLE_VALUES = ["John Smith", "813", "Y", "Y", "Y", "10", "99", "30", "20",
                   "3", "30", "N"]
@@ -128,7 +138,7 @@ class Pane:
 
     def __init__(self, columns=80, rows=25, config=None, extra_conf=""):
         if TMUX is None:
-            raise unittest.SkipTest("tmux is not installed")
+            raise missing_tool("tmux", "tmux")
         self.dir = tempfile.mkdtemp(prefix="cbcfg-e2e-")
         self.columns, self.rows = columns, rows
         self.socket = os.path.join(self.dir, ".tmux-socket")
@@ -315,7 +325,21 @@ class PaneTest(unittest.TestCase):
         return pane.read_config()
 
 
-def main():
+def main(needs_tmux=True):
+    """Runs the tests of the calling script. A skipped test counts as a
+    failure here: a skip would let ctest report work as passed that was
+    never done."""
     if not os.path.exists(PROGRAM):
         raise SystemExit("program not built: %s" % PROGRAM)
-    unittest.main(verbosity=2)
+    if needs_tmux and TMUX is None:
+        print(missing_tool("tmux", "tmux"), file=sys.stderr)
+        raise SystemExit(1)
+    result = unittest.main(verbosity=2, exit=False).result
+    if result.skipped:
+        for test, reason in result.skipped:
+            print("SKIPPED, counted as failed: %s: %s" % (test.id(), reason),
+                  file=sys.stderr)
+    if result.testsRun == 0:
+        print("no test ran", file=sys.stderr)
+    sys.exit(0 if result.wasSuccessful() and not result.skipped
+             and result.testsRun > 0 else 1)

@@ -71,6 +71,26 @@ class FormTest(PaneTest):
         self.assertTrue(all(c.bg is None for row in cells for c in row))
         self.assertEqual(pane.cursor(), (0, 0))
 
+    def test_f10_leaves_without_saving_and_releases_the_screen(self):
+        pane = self.pane()
+        info = os.stat(pane.cfg_path)
+        before = (pane.read_config(), info.st_ino, info.st_mtime_ns)
+        pane.start_and_wait_form()
+        pane.type("Somebody Else")
+        pane.keys("Tab")
+        pane.type("999")
+        pane.wait_for(lambda: pane.field_text(2) == "999", "the typing")
+        pane.keys("F10")
+        self.assertEqual(pane.exit_code(), 1)
+        info = os.stat(pane.cfg_path)
+        self.assertEqual((pane.read_config(), info.st_ino, info.st_mtime_ns),
+                         before)
+        pane.settle()
+        self.assertEqual(pane.text().strip(), "")
+        cells = pane.capture()
+        self.assertTrue(all(c.bg is None for row in cells for c in row))
+        self.assertEqual(pane.cursor(), (0, 0))
+
     def test_smaller_and_larger_terminals(self):
         small = self.pane(columns=60, rows=12)
         small.start()

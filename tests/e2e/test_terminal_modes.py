@@ -552,4 +552,4 @@ class TerminalModesTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    harness.main(needs_tmux=False)

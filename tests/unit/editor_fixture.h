@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "config/config_record.h"
 #include "editor/field_procedures.h"
@@ -11,6 +12,9 @@
 #include "forms/form.h"
 
 namespace editor {
+
+// The control index of Text<n>, found by its name.
+inline int TextIndex(int n) { return ControlIndex("Text" + std::to_string(n)); }
 
 // What EndProgram does in a scripted run: it must not return.
 struct ScriptedEnd {};
@@ -34,14 +38,14 @@ class ScriptedForm1 {
                       ++ended;
                       throw ScriptedEnd{};
                     }),
-        form(kForm1, procedures_) {
+        form(kForm1Controls, procedures_) {
     form.Show();
   }
 
-  const std::string& Text(int n) const { return form.Text(TextControl(n)); }
+  const std::string& Text(int n) const { return form.Text(TextIndex(n)); }
   int FocusedField() const {
     for (int n = 1; n <= 12; ++n) {
-      if (form.focus() == TextControl(n)) return n;
+      if (form.focus() == TextIndex(n)) return n;
     }
     return 0;
   }

@@ -64,7 +64,7 @@ TEST(KeyPress, FieldTableClassesAndEnterChain) {
       KeyClass::FreeText, KeyClass::Digits, KeyClass::FreeText,
       KeyClass::Digits,   KeyClass::Digits, KeyClass::YesNo};
   for (int n = 1; n <= 12; ++n) {
-    EXPECT_EQ(kFieldTable[n - 1].key_class, expected[n - 1]) << n;
+    EXPECT_EQ(kForm1[TextIndex(n)].key_class, expected[n - 1]) << n;
   }
   ScriptedForm1 run;
   for (int step = 1; step <= 12; ++step) {
@@ -72,7 +72,7 @@ TEST(KeyPress, FieldTableClassesAndEnterChain) {
     const int field = step % 12 + 1;
     ASSERT_EQ(run.FocusedField(), field);
     // Entering a field selects its whole text, trailing spaces included.
-    const forms::TextBox& box = run.form.Box(TextControl(field));
+    const forms::TextBox& box = run.form.Box(TextIndex(field));
     EXPECT_EQ(box.selection_start(), 0u);
     EXPECT_EQ(box.selection_length(), run.Text(field).size());
   }
@@ -147,6 +147,15 @@ TEST(KeyPress, EscapeSavesWhatTheFieldsHoldThenEnds) {
   EXPECT_EQ((*run.saved)[5], config::FitToWidth("10", 30));
 }
 
+TEST(KeyPress, F10LeavesWithoutSavingWhateverWasTyped) {
+  ScriptedForm1 run;
+  Type(run, {Char('A'), Char('l'), kTab, Char('9')});
+  run.form.HandleKey({Key::Function, terminal::kNoCode, 0, 10});
+  EXPECT_FALSE(run.form.loaded());
+  EXPECT_FALSE(run.saved.has_value());
+  EXPECT_EQ(run.ended, 0);
+}
+
 TEST(KeyPress, CtrlBracketIsEscapeInEveryField) {
   for (int field = 1; field <= 12; ++field) {
     ScriptedForm1 run;
@@ -172,18 +181,18 @@ TEST(Mouse, PressMovesFocusOnlyOnFields) {
   run.form.HandleMouse({Action::Press, 0, 3, 10, 0});  // on Label2
   run.form.HandleMouse({Action::Release, 0, 3, 10, 0});
   EXPECT_EQ(run.FocusedField(), 1);
-  EXPECT_EQ(run.form.Box(TextControl(1)).selection_length(), 30u);
+  EXPECT_EQ(run.form.Box(TextIndex(1)).selection_length(), 30u);
   run.form.HandleMouse({Action::Press, 0, 2, 50, 0});  // background
   EXPECT_EQ(run.FocusedField(), 1);
   run.form.HandleMouse({Action::Press, 0, 11, 38, 0});  // Text6
   run.form.HandleMouse({Action::Release, 0, 11, 38, 0});
   EXPECT_EQ(run.FocusedField(), 6);
-  EXPECT_EQ(run.form.Box(TextControl(6)).selection_length(), 30u);
+  EXPECT_EQ(run.form.Box(TextIndex(6)).selection_length(), 30u);
   // A press in the focused field places the caret; a drag selects.
   run.form.HandleMouse({Action::Press, 0, 11, 37, 0});
   run.form.HandleMouse({Action::Motion, 0, 11, 38, 0});
   run.form.HandleMouse({Action::Release, 0, 11, 38, 0});
-  const forms::TextBox& box = run.form.Box(TextControl(6));
+  const forms::TextBox& box = run.form.Box(TextIndex(6));
   EXPECT_EQ(box.selection_start(), 0u);
   EXPECT_EQ(box.selection_length(), 1u);
 }

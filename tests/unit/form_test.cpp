@@ -100,6 +100,22 @@ TEST(Form, KeyCodeIsCutToItsLowByte) {
   EXPECT_EQ(form.Text(4), "Q");
 }
 
+TEST(Form, F10UnloadsTheFormAndNoProcedureSeesIt) {
+  const KeyEvent f10{Key::Function, terminal::kNoCode, 0, 10};
+  Recorder events;
+  Form form(kSmallForm, events);
+  form.Show();
+  events.log.clear();
+  // Other function keys, and F10 with a modifier, are keys for the field.
+  form.HandleKey({Key::Function, terminal::kNoCode, 0, 9});
+  form.HandleKey({Key::Function, terminal::kNoCode, terminal::kShift, 10});
+  EXPECT_TRUE(form.loaded());
+  form.HandleKey(f10);
+  EXPECT_FALSE(form.loaded());
+  EXPECT_TRUE(events.log.empty());
+  EXPECT_EQ(form.Text(4), "bbb");
+}
+
 TEST(Form, LabelsAlignTheirCaptions) {
   Recorder events;
   Form form(kSmallForm, events);

@@ -1,0 +1,156 @@
+#include "editor/command_line.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/version.h"
+
+namespace editor {
+namespace {
+
+using Action = CommandLine::Action;
+
+TEST(CommandLine, Table) {
+  const struct {
+    std::vector<std::string_view> in;
+    Action action;
+    std::optional<std::string> path;
+    std::string error;
+  } cases[] = {
+      {{}, Action::Edit, std::nullopt, ""},
+      {{"board"}, Action::Edit, "board", ""},
+      {{"-"}, Action::Edit, "-", ""},  // a file named "-", not an option
+      {{""}, Action::Edit, "", ""},
+      {{"--help"}, Action::Help, std::nullopt, ""},
+      {{"-h"}, Action::Help, std::nullopt, ""},
+      {{"--he"}, Action::Help, std::nullopt, ""},
+      {{"--version"}, Action::Version, std::nullopt, ""},
+      {{"-V"}, Action::Version, std::nullopt, ""},
+      {{"--v"}, Action::Version, std::nullopt, ""},
+      // Options anywhere before "--"; the first that decides, decides.
+      {{"board", "--help"}, Action::Help, std::nullopt, ""},
+      {{"a", "b", "--version"}, Action::Version, std::nullopt, ""},
+      {{"--version", "--help"}, Action::Version, std::nullopt, ""},
+      {{"-Vh"}, Action::Version, std::nullopt, ""},
+      {{"-hx"}, Action::Help, std::nullopt, ""},
+      {{"--help", "--bogus"}, Action::Help, std::nullopt, ""},
+      {{"--bogus", "--help"},
+       Action::UsageError,
+       std::nullopt,
+       "callback-config: unrecognized option '--bogus'"},
+      // "--" ends the options: what follows is PATH, whatever it looks like.
+      {{"--", "--help"}, Action::Edit, "--help", ""},
+      {{"--", "-"}, Action::Edit, "-", ""},
+      {{"--", "--", "x"},
+       Action::UsageError,
+       std::nullopt,
+       "callback-config: extra operand 'x'"},
+      {{"-v"},
+       Action::UsageError,
+       std::nullopt,
+       "callback-config: invalid option -- 'v'"},
+      {{"-xh"},
+       Action::UsageError,
+       std::nullopt,
+       "callback-config: invalid option -- 'x'"},
+      {{"--"}, Action::Edit, std::nullopt, ""},
+      {{"--=help"},
+       Action::UsageError,
+       std::nullopt,
+       "callback-config: unrecognized option '--=help'"},
+      {{"--helpme"},
+       Action::UsageError,
+       std::nullopt,
+       "callback-config: unrecognized option '--helpme'"},
+      {{"--help=yes"},
+       Action::UsageError,
+       std::nullopt,
+       "callback-config: option '--help' doesn't allow an argument"},
+      {{"--vers=1"},
+       Action::UsageError,
+       std::nullopt,
+       "callback-config: option '--version' doesn't allow an argument"},
+      {{"a", "b"},
+       Action::UsageError,
+       std::nullopt,
+       "callback-config: extra operand 'b'"},
+      {{"a", "b", "c"},
+       Action::UsageError,
+       std::nullopt,
+       "callback-config: extra operand 'b'"},
+      // A diagnostic stays one line of text whatever the argument holds.
+      {{"--x\n\x1b[2J\x7f"},
+       Action::UsageError,
+       std::nullopt,
+       "callback-config: unrecognized option '--x\\x0A\\x1B[2J\\x7F'"},
+      {{"a", "b\r"},
+       Action::UsageError,
+       std::nullopt,
+       "callback-config: extra operand 'b\\x0D'"},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    for (const std::string_view argument : c.in) {
+      trace += testing::PrintToString(std::string(argument)) + " ";
+    }
+    SCOPED_TRACE(trace);
+    const CommandLine line = ParseCommandLine(c.in);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.path, c.path);
+    EXPECT_EQ(line.error, c.error);
+  }
+}
+
+TEST(CommandLine, HelpAndVersionTexts) {
+  EXPECT_EQ(VersionText(), "callback-config " + std::string(kVersion) + "\n");
+  const std::string help(HelpText());
+  EXPECT_TRUE(help.starts_with("Usage: callback-config [OPTION]... [PATH]\n"));
+  for (const char* line : {"-h, --help", "-V, --version", "Escape", "F10",
+                           "  0  ", "  1  ", "  2  ", "  255  "}) {
+    EXPECT_NE(help.find(line), std::string::npos) << line;
+  }
+  // Every line fits an 80-column terminal.
+  std::size_t start = 0;
+  while (start < help.size()) {
+    const std::size_t end = help.find('\n', start);
+    EXPECT_LT(end - start, 80u) << help.substr(start, end - start);
+    start = end + 1;
+  }
+}
+
+class ResolveTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("cbcfg-resolve-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_ / "board");
+    std::filesystem::create_directory_symlink(dir_ / "board", dir_ / "link");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string At(const std::string& name) const { return dir_ / name; }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(ResolveTest, ADirectoryMeansItsCallbackCfg) {
+  EXPECT_EQ(ResolveOptions(std::nullopt).config_path, "CALLBACK.CFG");
+  EXPECT_EQ(ResolveOptions(At("board")).config_path,
+            At("board") + "/CALLBACK.CFG");
+  EXPECT_EQ(ResolveOptions(At("board") + "/").config_path,
+            At("board") + "/CALLBACK.CFG");
+  EXPECT_EQ(ResolveOptions(At("link")).config_path,
+            At("link") + "/CALLBACK.CFG");
+  // Anything else is the file itself, there or not: the load reports it.
+  EXPECT_EQ(ResolveOptions(At("board/OTHER.CFG")).config_path,
+            At("board/OTHER.CFG"));
+  EXPECT_EQ(ResolveOptions(At("none/CALLBACK.CFG")).config_path,
+            At("none/CALLBACK.CFG"));
+  EXPECT_EQ(ResolveOptions(std::string("")).config_path, "");
+}
+
+}  // namespace
+}  // namespace editor
