@@ -106,8 +106,7 @@ int OpenForEditing(const std::string& path) {
 }
 
 // One editor per file. Only another holder stops the run: a file system
-// that keeps no locks (ENOLCK, EOPNOTSUPP, EINVAL) is edited unlocked, as
-// it always was.
+// that keeps no locks (ENOLCK, EOPNOTSUPP, EINVAL) is edited without one.
 void LockForEditing(int fd) {
   if (RetryOnEintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 &&
       errno == EWOULDBLOCK) {

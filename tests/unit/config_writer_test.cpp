@@ -131,6 +131,34 @@ TEST(EncodeLine, QuotedOnlyWhereTheBareBytesWouldDoHarm) {
   }
 }
 
+// The decision alone, on bytes as they would stand in the line: the item
+// must end at this line's CR LF whatever the next line holds, and must not
+// run into the end of the data.
+TEST(HarmlessBare, EndsExactlyAtTheLineEnd) {
+  const struct {
+    std::string bytes;
+    bool harmless;
+  } cases[] = {
+      {"", true},
+      {"   ", true},
+      {"\"Ab\"", true},
+      {"\"Ab\"  ", true},
+      {"a\nb", true},
+      {"\"Abc", false},
+      {"a,b", false},
+      {"a\rb", false},
+      {"a\n", false},
+      // Harmless before most lines; a next line that is a quoted item with
+      // a comma would be read from inside an item and come apart.
+      {"\"Ab\"\n", false},
+      {"ab\x1a", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(HarmlessBare(c.bytes), c.harmless);
+  }
+}
+
 TEST(BuildSaveImage, TwelveLinesEachEndingInCrLf) {
   const FieldTexts texts = {"  Joe Sysop  ", "81 ", "Y", "N",  "", "10", "99",
                             "30 ",           "",    "3", "15", "Y"};
