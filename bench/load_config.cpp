@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     peak = peak || std::strcmp(argv[i], "--peak") == 0;
   }
   try {
-    const config::ConfigRecord record = config::LoadConfigFile();
+    config::ConfigFile file(config::kFileName);
+    const config::ConfigRecord record = file.Load();
     for (std::size_t i = 0; print && i < config::kFieldCount; ++i) {
       std::printf("%s\n", record.Field(i).c_str());
     }

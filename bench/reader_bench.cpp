@@ -5,14 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "config/item_reader.h"
+#include "config/item_stream.h"
 
 namespace {
-
-using config::ItemReader;
 
 constexpr std::size_t kReadSize = 128 * 1024;  // what the loader reads at once
 constexpr std::size_t kInputSize = 1 << 20;
@@ -22,29 +21,19 @@ constexpr std::string_view kShortLine = "John Smith\r\n";
 // Reads items of kWidth until the data ends, handing the reader one read's
 // worth at a time as the loader does. Returns how many items were read.
 std::size_t ReadAllItems(std::string_view input) {
-  ItemReader reader;
-  std::string_view pending;
   std::size_t next_read = 0;
+  config::ItemStream stream([&]() -> std::optional<std::string_view> {
+    if (next_read >= input.size()) return std::nullopt;
+    const std::string_view chunk = input.substr(next_read, kReadSize);
+    next_read += chunk.size();
+    return chunk;
+  });
   std::size_t items = 0;
-  for (;;) {
-    reader.BeginItem(kWidth);
-    ItemReader::Status status = ItemReader::Status::NeedMore;
-    for (;;) {
-      std::size_t used = 0;
-      status = reader.Feed(pending, used);
-      pending.remove_prefix(used);
-      if (status != ItemReader::Status::NeedMore) break;
-      if (next_read >= input.size()) {
-        status = reader.Finish();
-        break;
-      }
-      pending = input.substr(next_read, kReadSize);
-      next_read += pending.size();
-    }
-    if (status != ItemReader::Status::Done) return items;
-    benchmark::DoNotOptimize(reader.value().data());
+  while (stream.Next(kWidth)) {
+    benchmark::DoNotOptimize(stream.value().data());
     ++items;
   }
+  return items;
 }
 
 std::string Repeated(std::string_view unit, std::size_t size) {

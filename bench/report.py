@@ -91,7 +91,7 @@ def reading(read, reader):
         "Each file: a first item of one line of the given size (the text "
         "`John Smith ` repeated; no comma, quote or line end), CR LF, then "
         "the example's other eleven lines. `load_config DIR` "
-        "(bench/load_config.cpp) calls `config::LoadConfigFile()` once in "
+        "(bench/load_config.cpp) calls `config::ConfigFile::Load()` once in "
         "its own process; `cat FILE` runs with standard output on "
         "/dev/null; GNU cat reads 128 KiB at a time, as the loader does. "
         "Both were run twice before timing (warm page cache), "

@@ -13,13 +13,12 @@
 
 #include "config/config_record.h"
 #include "config/config_writer.h"
-#include "config/item_reader.h"
+#include "config/item_stream.h"
 #include "fuzz_support.h"
 
 namespace {
 
 using config::FieldTexts;
-using config::ItemReader;
 using config::kFieldCount;
 using config::kFields;
 
@@ -47,45 +46,26 @@ std::string Describe(const Load& load) {
   return out;
 }
 
-// Drives the reader the way the load does: Feed each read until an item is
-// done, Finish once the reads are over.
+// Reads the way the load does, through the one reading loop, with reads
+// of the sizes next_read gives. The loop itself throws if the reader takes
+// more than it is given or leaves bytes behind when it asks for more.
 template <typename NextRead>
 Load ReadItems(std::string_view bytes, NextRead next_read) {
   Load load;
-  ItemReader reader;
-  std::size_t offset = 0;    // bytes the reader has consumed
   std::size_t read_end = 0;  // bytes handed to it so far
+  config::ItemStream stream([&]() -> std::optional<std::string_view> {
+    if (read_end == bytes.size()) return std::nullopt;
+    const std::size_t start = read_end;
+    read_end = std::min(bytes.size(), read_end + next_read());
+    return bytes.substr(start, read_end - start);
+  });
   for (std::size_t i = 0; i < kFieldCount; ++i) {
-    reader.BeginItem(kFields[i].width);
-    ItemReader::Status status = ItemReader::Status::NeedMore;
-    for (;;) {
-      const std::string_view pending = bytes.substr(offset, read_end - offset);
-      std::size_t used = 0;
-      status = reader.Feed(pending, used);
-      FUZZ_CHECK(used <= pending.size(), "used " + std::to_string(used));
-      offset += used;
-      if (status != ItemReader::Status::NeedMore) break;
-      // The load drops its buffer after NeedMore: a byte left unconsumed
-      // there would vanish from the file.
-      FUZZ_CHECK(used == pending.size(),
-                 "NeedMore left " + std::to_string(pending.size() - used) +
-                     " of " + fuzz::Escaped(pending));
-      if (read_end == bytes.size()) {
-        status = reader.Finish();
-        FUZZ_CHECK(status != ItemReader::Status::NeedMore, "Finish NeedMore");
-        break;
-      }
-      read_end = std::min(bytes.size(), read_end + next_read());
-    }
-    if (status == ItemReader::Status::PastEnd) {
+    if (!stream.Next(kFields[i].width)) {
       load.past_end_at = i;
       return load;
     }
-    FUZZ_CHECK(
-        reader.value().size() == kFields[i].width,
-        "item " + std::to_string(i + 1) + " " + fuzz::Escaped(reader.value()));
-    load.values[i] = reader.value();
-    load.item_ends[i] = offset;
+    load.values[i] = stream.value();
+    load.item_ends[i] = stream.consumed();
   }
   return load;
 }
@@ -188,28 +168,34 @@ std::string_view SavedText(std::size_t field, std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// What a save of this text must read back as, where the file can say it at
-// all: leading blanks are never part of a value, and a value that must be
-// quoted can hold no quote of its own. nullopt where the text is beyond it.
-std::optional<std::string> ReadBackOf(std::size_t field,
-                                      std::string_view text) {
-  std::string_view saved = SavedText(field, text);
-  if (saved.find_first_of(std::string_view("\0\x1a", 2)) !=
-      std::string_view::npos) {
-    return std::nullopt;
+// What a save of this text, written as line (CR LF excluded), must read
+// back as, where the text alone says: a quoted line gives the text whole,
+// less what reading drops at its ends, each double quote an apostrophe; a
+// bare one holding no byte that means more to the reading than a character
+// gives the text itself. nullopt for a bare line that holds such bytes: it
+// reads as its line reads, which the caller holds to no field moving.
+std::optional<std::string> ReadBackOf(std::size_t field, std::string_view text,
+                                      std::string_view line) {
+  const std::string_view saved = SavedText(field, text);
+  std::string value;
+  for (const char byte : saved) {
+    if (byte != '\0' && byte != kEndOfData) value += byte;
   }
-  saved.remove_prefix(std::min(saved.find_first_not_of(" \t"), saved.size()));
-  const bool has_quote = saved.find('"') != std::string_view::npos;
-  const bool needs_quotes =
-      saved.find_first_of(",\r\n") != std::string_view::npos;
-  if (saved.starts_with('"') || (has_quote && needs_quotes)) {
-    return std::nullopt;
+  value.erase(0, std::min(value.find_first_not_of(" \t"), value.size()));
+  if (line == saved) {
+    const bool plain = saved.find_first_of(std::string_view(
+                           ",\r\n\0\x1a", 5)) == std::string_view::npos &&
+                       !value.starts_with('"');
+    if (!plain) return std::nullopt;
+    return config::FitToWidth(value, kFields[field].width);
   }
-  return config::FitToWidth(saved, kFields[field].width);
+  value.erase(value.find_last_not_of(' ') + 1);
+  for (char& byte : value) byte = byte == '"' ? '\'' : byte;
+  return config::FitToWidth(value, kFields[field].width);
 }
 
 // A save is twelve lines that read back as twelve items, item n from line
-// n alone; texts the file can hold come back as themselves.
+// n as if the reading began there; texts come back as ReadBackOf says.
 void CheckSaveReadsBack(const FieldTexts& texts, bool texts_were_loaded) {
   const config::SaveImage image = config::BuildSaveImage(texts);
   const std::string_view bytes = image.bytes;
@@ -218,6 +204,8 @@ void CheckSaveReadsBack(const FieldTexts& texts, bool texts_were_loaded) {
 
   const Load load = ReadWhole(bytes);
   FUZZ_CHECK(load.Complete(), Describe(load) + "from " + shown());
+  const Load after = ReadWhole(bytes.substr(image.line_ends[kFieldCount - 2]));
+  FUZZ_CHECK(after.past_end_at == 1, "a thirteenth item in " + shown());
 
   std::size_t line_start = 0;
   for (std::size_t i = 0; i < kFieldCount; ++i) {
@@ -229,31 +217,29 @@ void CheckSaveReadsBack(const FieldTexts& texts, bool texts_were_loaded) {
     const std::string_view line =
         bytes.substr(line_start, line_end - line_start);
     FUZZ_CHECK(line.ends_with("\r\n"), where());
-    // An item that stops anywhere but at its own line end moves every
-    // later field.
-    FUZZ_CHECK(
-        load.item_ends[i] + 2 >= line_end && load.item_ends[i] < line_end,
-        where() + " item ends at " + std::to_string(load.item_ends[i]));
+    // Read afresh from this line's first byte, the item must be the one the
+    // whole file gives and end where it ends there: else a field moved.
+    config::ItemStream fresh =
+        config::ItemStream::Over(bytes.substr(line_start));
+    FUZZ_CHECK(fresh.Next(kFields[i].width) &&
+                   fresh.value() == load.values[i] &&
+                   line_start + fresh.consumed() == load.item_ends[i],
+               where());
+    FUZZ_CHECK(load.item_ends[i] < line_end, where());
 
-    ItemReader alone;
-    alone.BeginItem(kFields[i].width);
-    std::size_t used = 0;
-    ItemReader::Status status = alone.Feed(line, used);
-    if (status == ItemReader::Status::NeedMore) status = alone.Finish();
-    FUZZ_CHECK(
-        status == ItemReader::Status::Done && alone.value() == load.values[i],
-        where());
-
-    const std::optional<std::string> expected = ReadBackOf(i, texts[i]);
-    // Whatever the file gave, a save can give back.
-    if (texts_were_loaded) {
-      FUZZ_CHECK(expected.has_value(),
-                 where() + " text " + fuzz::Escaped(texts[i]));
+    const std::string_view text = texts[i];
+    const std::optional<std::string> expected =
+        ReadBackOf(i, text, line.substr(0, line.size() - 2));
+    // Whatever the file gave comes back, but for an LF inside a value
+    // written bare, which the reading drops as it always does.
+    if (texts_were_loaded && text.find('\n') == std::string_view::npos) {
+      FUZZ_CHECK(expected.has_value() && load.values[i] == *expected,
+                 where() + " text " + fuzz::Escaped(text));
     }
     if (expected) {
       FUZZ_CHECK(load.values[i] == *expected,
-                 where() + " text " + fuzz::Escaped(texts[i]) +
-                     " read back as " + fuzz::Escaped(load.values[i]));
+                 where() + " text " + fuzz::Escaped(text) + " read back as " +
+                     fuzz::Escaped(load.values[i]));
     }
     line_start = line_end;
   }

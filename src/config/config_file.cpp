@@ -1,6 +1,7 @@
 #include "config/config_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,16 +12,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "config/config_writer.h"
-#include "config/item_reader.h"
+#include "config/item_stream.h"
 #include "errors/program_error.h"
+#include "platform/system_call.h"
 
 namespace config {
 namespace {
 
 using errors::Place;
 using errors::ProgramError;
+using platform::RetryOnEintr;
 
 constexpr std::size_t kReadBufferSize = 128 * 1024;
 
@@ -35,10 +39,6 @@ struct alignas(4096) ReadBuffer {
 // turns it away. A regular file ignores the flag.
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-// Errno values that mean the directory refuses a new file, as opposed to
-// any other reason a create fails.
-constexpr int kCreateRefusals[] = {EACCES, EPERM, EROFS};
-
 // Filesystems without preallocation still take the write itself.
 constexpr int kNoPreallocation[] = {EOPNOTSUPP, ENOSYS};
 
@@ -46,14 +46,6 @@ template <std::size_t N>
 bool IsOneOf(int err, const int (&values)[N]) {
   return std::find(std::begin(values), std::end(values), err) !=
          std::end(values);
-}
-
-template <typename Call>
-auto RetryOnEintr(Call call) {
-  for (;;) {
-    const auto result = call();
-    if (result != -1 || errno != EINTR) return result;
-  }
 }
 
 [[noreturn]] void Throw(int number, Place place, std::uint8_t line = 0) {
@@ -74,12 +66,12 @@ class FileDescriptor {
   FileDescriptor& operator=(const FileDescriptor&) = delete;
 
   int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
 
   // Returns 0 or the errno of a failed close. EINTR is no failure: Linux
   // has released the descriptor by then, and retrying could close another.
   int Close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
+    const int result = ::close(release());
     return result == 0 || errno == EINTR ? 0 : errno;
   }
 
@@ -87,48 +79,58 @@ class FileDescriptor {
   int fd_;
 };
 
-int Open(int flags, mode_t mode = 0) {
-  return RetryOnEintr([&] { return ::open(kFileName, flags, mode); });
+int Open(const std::string& path, int flags, mode_t mode = 0) {
+  return RetryOnEintr([&] { return ::open(path.c_str(), flags, mode); });
 }
 
-// Returns the size of the open file. Only a regular file can be read and
-// rewritten in place; a directory, a FIFO or a device is refused.
-off_t RequireRegularFile(int fd, Place place) {
+// Only a regular file can be read and rewritten in place; a directory, a
+// FIFO or a device is refused.
+void RequireRegularFile(int fd, Place place) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) ThrowErrno(errno, place);
   if (!S_ISREG(info.st_mode)) Throw(errors::kPathFileAccess, place);
-  return info.st_size;
+}
+
+// The file opened read-write, as the save will need it. One that opens for
+// reading only is turned away with the error its save would meet; one that
+// does not open at all, with the load's own error.
+int OpenForEditing(const std::string& path) {
+  const int fd = Open(path, O_RDWR | kOpenFlags);
+  if (fd >= 0) return fd;
+  const int write_error = errno;
+  FileDescriptor readable(Open(path, O_RDONLY | kOpenFlags));
+  if (readable.get() < 0) ThrowErrno(errno, Place::LoadOpen);
+  // A directory opens for reading only: it is the load's to refuse.
+  RequireRegularFile(readable.get(), Place::LoadOpen);
+  ThrowErrno(write_error, Place::SaveOpen);
+}
+
+// One editor per file. Only another holder stops the run: a file system
+// that keeps no locks (ENOLCK, EOPNOTSUPP, EINVAL) is edited without one.
+void LockForEditing(int fd) {
+  if (RetryOnEintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 &&
+      errno == EWOULDBLOCK) {
+    throw EditedElsewhere{};
+  }
 }
 
 ConfigRecord ReadRecord(int fd) {
-  ConfigRecord record;
-  ItemReader reader;
   const auto buffer = std::make_unique_for_overwrite<ReadBuffer>();
-  std::string_view pending;
-  bool at_end = false;
+  std::uint8_t item = 0;
+  ItemStream stream([&]() -> std::optional<std::string_view> {
+    const ssize_t got = RetryOnEintr(
+        [&] { return ::read(fd, buffer->bytes, sizeof buffer->bytes); });
+    if (got < 0) ThrowErrno(errno, Place::LoadRead, item);
+    if (got == 0) return std::nullopt;
+    return std::string_view(buffer->bytes, static_cast<std::size_t>(got));
+  });
+  ConfigRecord record;
   for (std::size_t i = 0; i < kFieldCount; ++i) {
-    const auto item = static_cast<std::uint8_t>(i + 1);
-    reader.BeginItem(kFields[i].width);
-    ItemReader::Status status = ItemReader::Status::NeedMore;
-    for (;;) {
-      std::size_t used = 0;
-      status = reader.Feed(pending, used);
-      pending.remove_prefix(used);
-      if (status != ItemReader::Status::NeedMore) break;
-      if (at_end) {
-        status = reader.Finish();
-        break;
-      }
-      const ssize_t got = RetryOnEintr(
-          [&] { return ::read(fd, buffer->bytes, sizeof buffer->bytes); });
-      if (got < 0) ThrowErrno(errno, Place::LoadRead, item);
-      at_end = got == 0;
-      pending = {buffer->bytes, static_cast<std::size_t>(got)};
-    }
-    if (status == ItemReader::Status::PastEnd) {
+    item = static_cast<std::uint8_t>(i + 1);
+    if (!stream.Next(kFields[i].width)) {
       Throw(errors::kInputPastEnd, Place::LoadRead, item);
     }
-    record.Field(i) = reader.value();
+    record.Field(i) = stream.value();
   }
   return record;
 }
@@ -139,23 +141,6 @@ struct Failure {
   Place place;
   std::uint8_t line = 0;
 };
-
-// An existing file is opened, never created anew, so it keeps its inode,
-// owner, mode and links.
-int OpenForSave(bool& created) {
-  const int fd = Open(O_RDWR | kOpenFlags);
-  created = false;
-  if (fd >= 0) return fd;
-  if (errno != ENOENT) ThrowErrno(errno, Place::SaveOpen);
-  const int new_fd = Open(O_RDWR | O_CREAT | kOpenFlags, 0666);
-  if (new_fd < 0) {
-    Throw(IsOneOf(errno, kCreateRefusals) ? errors::kPathFileAccess
-                                          : errors::kTooManyFiles,
-          Place::SaveCreate);
-  }
-  created = true;
-  return new_fd;
-}
 
 // Reads the first size bytes of the file into bytes, fewer if the file ends
 // sooner. Whatever happens, bytes holds only what was really read, since a
@@ -257,34 +242,78 @@ std::optional<Failure> Rewrite(int fd, const SaveImage& image, off_t old_size,
   return std::nullopt;
 }
 
+// Whether the name leads to the file open at fd.
+bool NameLeadsTo(const std::string& path, int fd) {
+  struct stat named {};
+  struct stat held {};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 &&
+         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// The save of a file whose name is gone: a new file of that name, made
+// without following a link put there meanwhile, so nothing is written
+// through one. A save that fails leaves no file behind, as there was none.
+void CreateAnew(const std::string& path, const SaveImage& image) {
+  FileDescriptor file(
+      Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666));
+  if (file.get() < 0) {
+    Throw(errors::CreateErrorNumberFromErrno(errno), Place::SaveCreate);
+  }
+  std::string no_old_bytes;
+  bool undoable = true;
+  if (const auto failure =
+          Rewrite(file.get(), image, 0, no_old_bytes, undoable)) {
+    // Unless another file has taken the name since.
+    if (NameLeadsTo(path, file.get())) ::unlink(path.c_str());
+    ThrowErrno(failure->err, failure->place, failure->line);
+  }
+  if (const int err = file.Close()) ThrowErrno(err, Place::SaveClose);
+}
+
 }  // namespace
 
-ConfigRecord LoadConfigFile() {
-  FileDescriptor file(Open(O_RDONLY | kOpenFlags));
-  if (file.get() < 0) ThrowErrno(errno, Place::LoadOpen);
+ConfigFile::ConfigFile(std::string path) : path_(std::move(path)) {}
+
+ConfigFile::~ConfigFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ConfigRecord ConfigFile::Load() {
+  FileDescriptor file(OpenForEditing(path_));
   RequireRegularFile(file.get(), Place::LoadOpen);
+  LockForEditing(file.get());
   // Only a hint for a long first line: more read-ahead, nothing else.
   ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   ConfigRecord record = ReadRecord(file.get());
-  if (const int err = file.Close()) ThrowErrno(err, Place::LoadClose);
+  fd_ = file.release();
   return record;
 }
 
-void SaveConfig(const FieldTexts& texts) {
+void ConfigFile::SaveConfig(const FieldTexts& texts) {
   const SaveImage image = BuildSaveImage(texts);
-  bool created = false;
-  FileDescriptor file(OpenForSave(created));
-  const off_t old_size = RequireRegularFile(file.get(), Place::SaveOpen);
+  // Closed at the end of the save, and the lock released with it: the run
+  // ends right after.
+  FileDescriptor file(std::exchange(fd_, -1));
+  struct stat named {};
+  if (::stat(path_.c_str(), &named) != 0) {
+    // Gone altogether, a dangling link included: the loaded file, which
+    // nobody can find by that name any more, is left as it is.
+    if (errno != ENOENT) ThrowErrno(errno, Place::SaveLookup);
+    CreateAnew(path_, image);
+    return;
+  }
+  struct stat held {};
+  if (::fstat(file.get(), &held) != 0) ThrowErrno(errno, Place::SaveLookup);
+  // Removed and replaced, renamed over, or a link to another file: that
+  // file is not this run's to write.
+  if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+    Throw(errors::kPathFileAccess, Place::SaveLookup);
+  }
   std::string old_bytes;
   bool undoable = true;
   if (const auto failure =
-          Rewrite(file.get(), image, old_size, old_bytes, undoable)) {
-    // Before a save that had to create the file, there was none.
-    if (created) {
-      ::unlink(kFileName);
-    } else if (undoable) {
-      Restore(file.get(), old_bytes, old_size);
-    }
+          Rewrite(file.get(), image, held.st_size, old_bytes, undoable)) {
+    if (undoable) Restore(file.get(), old_bytes, held.st_size);
     ThrowErrno(failure->err, failure->place, failure->line);
   }
   if (const int err = file.Close()) ThrowErrno(err, Place::SaveClose);

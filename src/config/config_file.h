@@ -1,6 +1,9 @@
 // The thin I/O shell around CALLBACK.CFG: the load procedure's reading and
-// SaveConfig. Failures throw errors::ProgramError.
+// SaveConfig. Failures throw errors::ProgramError; a file that another
+// editor holds throws EditedElsewhere.
 #pragma once
+
+#include <string>
 
 #include "config/config_record.h"
 
@@ -8,12 +11,37 @@ namespace config {
 
 inline constexpr char kFileName[] = "CALLBACK.CFG";
 
-// Reads the twelve items of CALLBACK.CFG in the current directory.
-ConfigRecord LoadConfigFile();
+// Another run holds the file: this one must not draw, write or report an
+// error of the file, only say so and end.
+struct EditedElsewhere {};
 
-// Rewrites CALLBACK.CFG from the texts of Text1 to Text12. The file keeps
-// its inode, owner, mode and links; a save that fails leaves its bytes as
-// they were; one that returns has the new content on disk.
-void SaveConfig(const FieldTexts& texts);
+// The file one run edits, from the load to the save. The load opens it
+// once, following a symbolic link there at that moment, and keeps it open
+// and locked, so that the save writes the very file that was read and a
+// second editor on it is turned away. Readers that take no lock, the
+// verifier among them, are never held up.
+class ConfigFile {
+ public:
+  explicit ConfigFile(std::string path);
+  ~ConfigFile();
+  ConfigFile(const ConfigFile&) = delete;
+  ConfigFile& operator=(const ConfigFile&) = delete;
+
+  // Reads the twelve items. A file that could be read but not saved is
+  // refused here, with the error its save would meet, so that no edits are
+  // made in vain. Pre: called once, before SaveConfig.
+  ConfigRecord Load();
+
+  // Rewrites the loaded file from the texts of Text1 to Text12, in place:
+  // it keeps its inode, owner, mode and links; a save that fails leaves its
+  // bytes as they were; one that returns has the new content on disk. If
+  // the name now leads to another file, nothing is written anywhere; if the
+  // name is gone, a new file is created there. Pre: Load returned.
+  void SaveConfig(const FieldTexts& texts);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
 
 }  // namespace config

@@ -1,14 +1,21 @@
 #include "config/config_writer.h"
 
+#include "config/item_stream.h"
+
 namespace config {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-// Bytes that the reading rules treat as more than a character of the value:
-// item and line ends, a dropped NUL, and the end-of-data mark.
-constexpr std::string_view kNotBare{",\r\n\0\x1a", 5};
+// Bytes that a quoted item cannot hold: a NUL is dropped on reading anyway,
+// and 0x1A would end the data.
 constexpr std::string_view kUnreadable{"\0\x1a", 2};
+
+// The line that follows in the probe: a quoted item holding a comma reads
+// as itself only when its reading starts afresh at its first byte; begun
+// anywhere else, or in the middle of another item, it comes apart.
+constexpr std::string_view kFragileNextLine = "\"x,y\"";
+constexpr std::string_view kFragileNextValue = "x,y";
 
 std::string_view TrimTrailing(std::string_view text, std::string_view bytes) {
   const std::size_t last = text.find_last_not_of(bytes);
@@ -20,14 +27,6 @@ std::string_view TrimLeading(std::string_view text, std::string_view bytes) {
   const std::size_t first = text.find_first_not_of(bytes);
   return first == std::string_view::npos ? std::string_view{}
                                          : text.substr(first);
-}
-
-// Whether the next load reads these bytes, written as they are, as this
-// value: nothing in them ends or splits the item, and no quote at its start
-// makes the reading take only part of it.
-bool ReadsBackBare(std::string_view value) {
-  return value.find_first_of(kNotBare) == std::string_view::npos &&
-         !TrimLeading(value, " \t").starts_with('"');
 }
 
 // A quoted item reads back exactly what it encloses, line ends and commas
@@ -48,11 +47,23 @@ std::string Quoted(std::string_view value) {
 
 }  // namespace
 
+bool HarmlessBare(std::string_view bytes) {
+  std::string probe(bytes);
+  probe += kLineEnd;
+  probe += kFragileNextLine;
+  ItemStream stream = ItemStream::Over(probe);
+  // Widths of nothing and of the next value: what this line reads as does
+  // not matter here, only where its reading ends.
+  return stream.Next(0) && stream.Next(kFragileNextValue.size()) &&
+         stream.value() == kFragileNextValue &&
+         stream.consumed() == probe.size();
+}
+
 std::string EncodeLine(std::size_t field_index, std::string_view text) {
   const std::string_view value = kFields[field_index].trimmed_on_save
                                      ? TrimLeading(TrimTrailing(text, " "), " ")
                                      : text;
-  if (ReadsBackBare(value)) return std::string(value);
+  if (HarmlessBare(value)) return std::string(value);
   return Quoted(value);
 }
 

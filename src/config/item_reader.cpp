@@ -2,13 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstring>
 
 namespace config {
 
@@ -46,115 +40,41 @@ bool IsOneOf(char byte, const std::array<char, N>& set) {
   return std::find(set.begin(), set.end(), byte) != set.end();
 }
 
-// Scanning. A long item spends nearly all its time finding the next byte
-// of a small set, so that search goes 32 or 16 bytes a compare: AVX2 where
-// the processor has it, else SSE2, which every x86-64 has. Each vector loop
-// only passes over 64-byte blocks that hold no such byte; the 16-byte loop
-// and the plain one then find the byte itself, and serve other machines.
-#if defined(__SSE2__)
-// 0xFF in each byte of the 16 at block that is one of wanted, 0 elsewhere.
-// The fold spells out every compare, so no loop is left to the optimizer.
-template <std::size_t N, std::size_t... kIndex>
-__m128i Members(const char* block, const __m128i (&wanted)[N],
-                std::index_sequence<kIndex...>) {
-  const __m128i bytes =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-  __m128i member = _mm_setzero_si128();
-  ((member = _mm_or_si128(member, _mm_cmpeq_epi8(bytes, wanted[kIndex]))), ...);
-  return member;
-}
-
-template <bool kWantMember, std::size_t N, std::size_t... kIndex>
-const char* SkipBlocksSse2(const char* next, const char* end,
-                           const std::array<char, N>& set,
-                           std::index_sequence<kIndex...> indexes) {
-  const __m128i wanted[N] = {_mm_set1_epi8(set[kIndex])...};
-  constexpr int kNoneFound = kWantMember ? 0 : 0xFFFF;
-  while (end - next >= 64) {
-    const __m128i m0 = Members(next, wanted, indexes);
-    const __m128i m1 = Members(next + 16, wanted, indexes);
-    const __m128i m2 = Members(next + 32, wanted, indexes);
-    const __m128i m3 = Members(next + 48, wanted, indexes);
-    const __m128i all =
-        kWantMember
-            ? _mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))
-            : _mm_and_si128(_mm_and_si128(m0, m1), _mm_and_si128(m2, m3));
-    if (_mm_movemask_epi8(all) != kNoneFound) break;
-    next += 64;
-  }
-  while (end - next >= 16) {
-    const int mask =
-        _mm_movemask_epi8(Members(next, wanted, indexes)) ^ kNoneFound;
-    if (mask != 0) return next + __builtin_ctz(static_cast<unsigned>(mask));
-    next += 16;
-  }
-  return next;
-}
-#endif
-
-#if defined(__x86_64__)
-template <std::size_t N, std::size_t... kIndex>
-__attribute__((target("avx2"))) __m256i Members(
-    const char* block, const __m256i (&wanted)[N],
-    std::index_sequence<kIndex...>) {
-  const __m256i bytes =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
-  __m256i member = _mm256_setzero_si256();
-  ((member = _mm256_or_si256(member, _mm256_cmpeq_epi8(bytes, wanted[kIndex]))),
-   ...);
-  return member;
-}
-
-template <bool kWantMember, std::size_t N, std::size_t... kIndex>
-__attribute__((target("avx2"))) const char* SkipBlocksAvx2(
-    const char* next, const char* end, const std::array<char, N>& set,
-    std::index_sequence<kIndex...> indexes) {
-  const __m256i wanted[N] = {_mm256_set1_epi8(set[kIndex])...};
-  constexpr int kNoneFound = kWantMember ? 0 : -1;
-  while (end - next >= 64) {
-    const __m256i low = Members(next, wanted, indexes);
-    const __m256i high = Members(next + 32, wanted, indexes);
-    const __m256i all =
-        kWantMember ? _mm256_or_si256(low, high) : _mm256_and_si256(low, high);
-    if (_mm256_movemask_epi8(all) != kNoneFound) break;
-    next += 64;
-  }
-  return next;
-}
-
-bool HasAvx2() {
-  static const bool has_avx2 = __builtin_cpu_supports("avx2");
-  return has_avx2;
-}
-#endif
-
-// The first byte of [begin, end) for which membership in set equals
-// kWantMember, or end.
-template <bool kWantMember, std::size_t N>
-const char* Scan(const char* begin, const char* end,
-                 const std::array<char, N>& set) {
-  const char* next = begin;
-  [[maybe_unused]] constexpr auto kIndexes = std::make_index_sequence<N>{};
-#if defined(__x86_64__)
-  if (HasAvx2()) next = SkipBlocksAvx2<kWantMember>(next, end, set, kIndexes);
-#endif
-#if defined(__SSE2__)
-  next = SkipBlocksSse2<kWantMember>(next, end, set, kIndexes);
-#endif
-  while (next != end && IsOneOf(*next, set) != kWantMember) ++next;
-  return next;
-}
+// A long item spends nearly all its time finding the next byte of a small
+// set. memchr, which the C library runs many bytes a compare, finds each
+// byte of the set in turn, and each search ends where an earlier one found
+// its byte. The search starts with a short window that doubles up to
+// kLongestWindow: a short item ends in the first window, whatever bytes of
+// the set its chunk lacks, and a long one is scanned in long strides.
+constexpr std::size_t kFirstWindow = 64;
+constexpr std::size_t kLongestWindow = 64 * 1024;
 
 template <std::size_t N>
 const char* FindFirstOf(const char* begin, const char* end,
                         const std::array<char, N>& set) {
-  return Scan<true>(begin, end, set);
+  std::size_t window = kFirstWindow;
+  while (begin != end) {
+    const char* window_end =
+        begin + std::min(window, static_cast<std::size_t>(end - begin));
+    const char* first = window_end;
+    for (const char byte : set) {
+      const void* found =
+          std::memchr(begin, byte, static_cast<std::size_t>(first - begin));
+      if (found != nullptr) first = static_cast<const char*>(found);
+    }
+    if (first != window_end) return first;
+    begin = window_end;
+    window = std::min(window * 2, kLongestWindow);
+  }
+  return end;
 }
 
+// Runs of blanks are short in any file the verifier reads; a plain loop.
 template <std::size_t N>
 const char* SkipAll(const char* begin, const char* end,
                     const std::array<char, N>& set) {
-  return Scan<false>(begin, end, set);
+  while (begin != end && IsOneOf(*begin, set)) ++begin;
+  return begin;
 }
 
 }  // namespace

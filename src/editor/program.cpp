@@ -15,6 +15,7 @@
 #include "editor/screen_description.h"
 #include "forms/event_loop.h"
 #include "forms/form.h"
+#include "platform/system_call.h"
 #include "terminal/tty.h"
 
 namespace editor {
@@ -36,14 +37,6 @@ constexpr std::string_view kLeaveModes =
 // The normal end blanks the whole screen in the default colours, with the
 // cursor at the top left.
 constexpr std::string_view kReleaseScreen = "\x1b[H\x1b[J";
-
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
 
 // The character set of the user's locale, read as setlocale would choose
 // it (LC_ALL, then LC_CTYPE, then LANG) without loading the locale's data,
@@ -77,12 +70,12 @@ int ReportFatalError(const errors::ProgramError& error, terminal::Tty* tty,
   // report is written in the terminal's own colours and the prompt's key is
   // not a mouse report.
   if (tty != nullptr) tty->Leave();
-  WriteAll(STDOUT_FILENO, ReportLine(error));
+  platform::WriteAll(STDOUT_FILENO, ReportLine(error));
   if (console.input && console.output) {
-    WriteAll(STDOUT_FILENO, kKeyPrompt);
+    platform::WriteAll(STDOUT_FILENO, kKeyPrompt);
     BusyPause();
     terminal::WaitForOneKey(STDIN_FILENO);
-    WriteAll(STDOUT_FILENO, "\r\n");
+    platform::WriteAll(STDOUT_FILENO, "\r\n");
   }
   return kExitError;
 }
@@ -97,12 +90,11 @@ RunOutcome Run(const Options& options) {
                         terminal::IsTerminal(STDOUT_FILENO)};
   std::unique_ptr<terminal::Tty> tty;
   try {
-    // Where the command line meets the file layer, which still opens
-    // config::kFileName in the current directory: its load and save take
-    // options.config_path here once they open a named file.
-    static_cast<void>(options);
-    Form1Procedures procedures(config::LoadConfigFile, config::SaveConfig,
-                               EndProgram);
+    config::ConfigFile file(options.config_path);
+    Form1Procedures procedures(
+        [&file] { return file.Load(); },
+        [&file](const config::FieldTexts& texts) { file.SaveConfig(texts); },
+        EndProgram);
     forms::Form form(kForm1Controls, procedures);
 
     tty = terminal::Tty::Open();
@@ -110,7 +102,7 @@ RunOutcome Run(const Options& options) {
       const std::string message =
           std::string("callback-config: cannot open the terminal /dev/tty: ") +
           std::strerror(errno) + "\n";
-      WriteAll(STDERR_FILENO, message);
+      platform::WriteAll(STDERR_FILENO, message);
       return {kExitError, 0};
     }
     terminal::OutputOptions output;
@@ -140,6 +132,11 @@ RunOutcome Run(const Options& options) {
     return {kExitSaved, 0};
   } catch (const errors::ProgramError& error) {
     return {ReportFatalError(error, tty.get(), console), 0};
+  } catch (const config::EditedElsewhere&) {
+    platform::WriteAll(STDERR_FILENO, std::string("callback-config: ") +
+                                          options.config_path +
+                                          " is being edited elsewhere\n");
+    return {kExitError, 0};
   }
 }
 

@@ -13,8 +13,8 @@ enum class Place : std::uint8_t {
   FormCreate,
   LoadOpen,
   LoadRead,  // with the item number 1 to 12
-  LoadClose,
   SaveOpen,
+  SaveLookup,  // whether the name still leads to the loaded file
   SaveCreate,
   SaveBackup,
   SaveReserve,
@@ -45,6 +45,10 @@ inline constexpr int kPathFileAccess = 75;
 // The error number for an errno value. Values the table does not know map to
 // numbers that have no text of their own.
 int ErrorNumberFromErrno(int err);
+
+// The error number for the errno of a failed create of a missing file:
+// error 75 where the directory refuses the file, 67 for any other reason.
+int CreateErrorNumberFromErrno(int err);
 
 // "Unprintable error" for any number without a text.
 std::string_view ErrorText(int number);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/system_call.h"
 #include "terminal/input_decoder.h"
 
 namespace terminal {
@@ -162,12 +163,7 @@ std::size_t Tty::Read(char* buffer, std::size_t capacity) const {
 }
 
 void Tty::Write(std::string_view bytes) const {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
+  platform::WriteAll(fd_, bytes);
 }
 
 void IgnoreInterruptKeys() {

@@ -1,6 +1,7 @@
 """File faults on a real terminal: loads and saves that fail leave
-CALLBACK.CFG as it was and say why; a file replaced or removed while the
-form is shown is saved by its name."""
+CALLBACK.CFG as it was and say why; a file that cannot be saved is refused
+before the form; the save writes only the file that was loaded, or a new
+one where its name is gone; one editor per file."""
 
 import ctypes
 import os
@@ -19,6 +20,8 @@ NOBODY = 65534
 REPORT = "%s in module FORM1    at address %s"
 LOAD_OPEN = "0F3C:0047"
 SAVE_OPEN = "0F3C:01E2"
+SAVE_LOOKUP = "0F3C:01D4"
+SAVE_CREATE = "0F3C:01F0"
 SAVE_RESERVE = "0F3C:020C"
 
 # What Escape saves from the example file once "Ann" has replaced the name.
@@ -61,8 +64,12 @@ def hand_to_nobody(pane):
 
 def snapshot(path):
     """What a failure must leave alone: the kind of the file, its inode and
-    its bytes, or for a directory what it holds."""
-    info = os.lstat(path)
+    its bytes, or for a directory what it holds; None where there is
+    nothing."""
+    try:
+        info = os.lstat(path)
+    except FileNotFoundError:
+        return None
     if stat.S_ISREG(info.st_mode):
         with open(path, "rb") as f:
             content = f.read()
@@ -203,14 +210,26 @@ class LoadFaultTest(FaultTest):
         def descriptors_used_up(pane):
             return TRACED
 
+        def read_only(pane):
+            # Readable, but the save could not write it: refused before any
+            # edit is made, with the error the save would give.
+            os.chmod(pane.cfg_path, 0o444)
+            hand_to_nobody(pane)
+            return unprivileged('"$P"')
+
         cases = [
-            ("a directory of that name", directory, "Path/File access error"),
-            ("a FIFO of that name", fifo, "Path/File access error"),
+            ("a directory of that name", directory, "Path/File access error",
+             LOAD_OPEN),
+            ("a FIFO of that name", fifo, "Path/File access error",
+             LOAD_OPEN),
             ("a file the user may not read", unreadable,
-             "Path/File access error"),
-            ("no descriptor left", descriptors_used_up, "Too many files"),
+             "Path/File access error", LOAD_OPEN),
+            ("no descriptor left", descriptors_used_up, "Too many files",
+             LOAD_OPEN),
+            ("a file the user may read but not write", read_only,
+             "Path/File access error", SAVE_OPEN),
         ]
-        for what, prepare, text in cases:
+        for what, prepare, text, address in cases:
             with self.subTest(what):
                 pane = self.pane()
                 shell_line = prepare(pane)
@@ -221,7 +240,7 @@ class LoadFaultTest(FaultTest):
                 if not pane.running() and pane.exit_code() == NO_TRACE:
                     self.skipTest("this system does not let a process trace "
                                   "its child")
-                self.expect_report(pane, text, LOAD_OPEN, form_shown=False)
+                self.expect_report(pane, text, address, form_shown=False)
                 self.assertEqual(snapshot(pane.cfg_path), before)
 
 
@@ -242,17 +261,15 @@ class SaveFaultTest(FaultTest):
         self.assertEqual(snapshot(pane.cfg_path), before)
 
     def test_refused_saves_leave_the_file_alone(self):
-        def read_only(pane):
-            os.chmod(pane.cfg_path, 0o444)
-            hand_to_nobody(pane)
-            return unprivileged('"$P"'), lambda pane: None
-
         def descriptors_used_up(pane):
+            # The loaded file needs no new descriptor; a new one in place of
+            # a removed file does.
             def limit(pane):
                 with open(os.path.join(pane.work, ".pid")) as f:
                     pid = int(f.read())
                 free = lowest_free_descriptor(pid)
                 resource.prlimit(pid, resource.RLIMIT_NOFILE, (free, free))
+                os.remove(pane.cfg_path)
             return WITH_PID, limit
 
         def replaced_by_directory(pane):
@@ -268,19 +285,19 @@ class SaveFaultTest(FaultTest):
             return '"$P"', replace
 
         cases = [
-            ("a read-only file", read_only, "Path/File access error"),
-            ("no descriptor left", descriptors_used_up, "Too many files"),
+            ("no descriptor left for a new file", descriptors_used_up,
+             "Too many files", SAVE_CREATE),
             ("a directory put in its place", replaced_by_directory,
-             "Path/File access error"),
+             "Path/File access error", SAVE_LOOKUP),
             ("a FIFO put in its place", replaced_by_fifo,
-             "Path/File access error"),
+             "Path/File access error", SAVE_LOOKUP),
         ]
-        for what, prepare, text in cases:
+        for what, prepare, text, address in cases:
             with self.subTest(what):
                 pane = self.pane()
                 shell_line, meanwhile = prepare(pane)
                 self.check_failed_save(pane, shell_line, meanwhile, text,
-                                       SAVE_OPEN)
+                                       address)
 
     def test_a_size_limit_met_past_the_old_end_puts_the_old_file_back(self):
         # The old file fits under the limit and the new one does not, so
@@ -334,7 +351,7 @@ class SaveFaultTest(FaultTest):
             self.assertEqual(f.read(), cfg_bytes(EXAMPLE_VALUES))
 
 
-class ChangedUnderTheFormTest(PaneTest):
+class ChangedUnderTheFormTest(FaultTest):
     def start(self):
         pane = self.pane()
         pane.start_and_wait_form()
@@ -342,31 +359,100 @@ class ChangedUnderTheFormTest(PaneTest):
         pane.wait_for(lambda: pane.field_text(1) == "Ann", "the typed name")
         return pane
 
-    def test_a_file_renamed_over_it_is_the_one_saved(self):
+    def check_refused(self, pane, other):
+        """Escape must report, write nothing into other (the file that now
+        holds the name) and leave the loaded file, still reachable as
+        OLD.CFG, as it was."""
+        before = snapshot(other)
+        pane.keys("Escape")
+        self.expect_report(pane, "Path/File access error", SAVE_LOOKUP,
+                           form_shown=True)
+        self.assertEqual(snapshot(other), before)
+        with open(os.path.join(pane.work, "OLD.CFG"), "rb") as f:
+            self.assertEqual(f.read(), cfg_bytes(EXAMPLE_VALUES))
+
+    def test_a_file_renamed_over_it_is_left_alone(self):
         pane = self.start()
-        old_link = os.path.join(pane.work, "OLD.CFG")
-        os.link(pane.cfg_path, old_link)
+        os.link(pane.cfg_path, os.path.join(pane.work, "OLD.CFG"))
         newcomer = os.path.join(pane.work, "NEW.CFG")
         with open(newcomer, "wb") as f:
             f.write(cfg_bytes(["Someone Else"] + EXAMPLE_VALUES[1:]))
         os.replace(newcomer, pane.cfg_path)
-        new_inode = os.stat(pane.cfg_path).st_ino
-        pane.keys("Escape")
-        self.assertEqual(pane.exit_code(), 0)
-        self.assertEqual(pane.read_config(), cfg_bytes(ANN_VALUES))
-        self.assertEqual(os.stat(pane.cfg_path).st_ino, new_inode)
-        # The file that was loaded, now only a name elsewhere, is not the
-        # one written.
-        with open(old_link, "rb") as f:
-            self.assertEqual(f.read(), cfg_bytes(EXAMPLE_VALUES))
+        self.check_refused(pane, pane.cfg_path)
+
+    def test_a_link_swapped_in_is_not_written_through(self):
+        pane = self.start()
+        os.link(pane.cfg_path, os.path.join(pane.work, "OLD.CFG"))
+        other = os.path.join(pane.dir, "other")
+        os.mkdir(other)
+        notes = os.path.join(other, "notes.txt")
+        with open(notes, "wb") as f:
+            f.write(b"The sysop's notes, not a configuration.\n")
+        os.remove(pane.cfg_path)
+        os.symlink("../other/notes.txt", pane.cfg_path)
+        self.check_refused(pane, notes)
+        self.assertTrue(os.path.islink(pane.cfg_path))
 
     def test_a_removed_file_is_created_anew(self):
         pane = self.start()
+        os.link(pane.cfg_path, os.path.join(pane.work, "OLD.CFG"))
         os.remove(pane.cfg_path)
         pane.keys("Escape")
         self.assertEqual(pane.exit_code(), 0)
         self.assertEqual(pane.read_config(), cfg_bytes(ANN_VALUES))
-        self.assertTrue(stat.S_ISREG(os.stat(pane.cfg_path).st_mode))
+        self.assertTrue(stat.S_ISREG(os.lstat(pane.cfg_path).st_mode))
+        # The loaded file, which no name of CALLBACK.CFG leads to any more,
+        # is not written.
+        with open(os.path.join(pane.work, "OLD.CFG"), "rb") as f:
+            self.assertEqual(f.read(), cfg_bytes(EXAMPLE_VALUES))
+
+    def test_a_dangling_link_in_its_place_is_not_written_through(self):
+        pane = self.start()
+        os.remove(pane.cfg_path)
+        target = os.path.join(pane.dir, "elsewhere.cfg")
+        os.symlink(target, pane.cfg_path)
+        pane.keys("Escape")
+        self.expect_report(pane, "Path/File access error", SAVE_CREATE,
+                           form_shown=True)
+        self.assertFalse(os.path.lexists(target))
+        self.assertTrue(os.path.islink(pane.cfg_path))
+
+
+class OneEditorPerFileTest(PaneTest):
+    EDITED_ELSEWHERE = b"callback-config: CALLBACK.CFG is being edited elsewhere\n"
+
+    def start_beside(self, first):
+        """Starts the program in first's board directory, in a pane of its
+        own, with its standard error kept in a file of that pane."""
+        pane = self.pane()
+        pane.start(shell_line='(cd %s && exec "$P") 2> %s' % (
+            harness.shlex_quote(first.work),
+            harness.shlex_quote(os.path.join(pane.work, "stderr"))))
+        return pane
+
+    def test_a_second_editor_is_refused_until_the_first_has_ended(self):
+        first = self.pane()
+        first.start_and_wait_form()
+        first.type("Ann")
+        first.wait_for(lambda: first.field_text(1) == "Ann", "the name")
+        before = first.read_config()
+
+        second = self.start_beside(first)
+        self.assertEqual(second.exit_code(), 255)
+        with open(os.path.join(second.work, "stderr"), "rb") as f:
+            self.assertEqual(f.read(), self.EDITED_ELSEWHERE)
+        self.assertEqual(second.text().strip(), "")  # nothing drawn
+        self.assertEqual(first.read_config(), before)
+        self.assertTrue(first.running())
+
+        self.assertEqual(self.save(first), cfg_bytes(ANN_VALUES))
+        third = self.start_beside(first)
+        third.wait_for(lambda: "Hit ESC" in third.text(), "the form")
+        self.assertEqual(third.field_text(1), "Ann")
+        third.keys("Escape")
+        self.assertEqual(third.exit_code(), 0)
+        with open(os.path.join(third.work, "stderr"), "rb") as f:
+            self.assertEqual(f.read(), b"")
 
 
 if __name__ == "__main__":

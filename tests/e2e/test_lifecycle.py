@@ -91,6 +91,30 @@ class FormTest(PaneTest):
         self.assertTrue(all(c.bg is None for row in cells for c in row))
         self.assertEqual(pane.cursor(), (0, 0))
 
+    def test_path_names_a_board_directory_or_the_file_itself(self):
+        # The file is edited where the argument says, whatever the current
+        # directory holds; the three-column values keep their loaded pad.
+        saved = cfg_bytes(["New Name", "813", "Y", "Y", "Y", "10", "99",
+                           "30 ", "20", "3", "30 ", "N"])
+        for argument, file_name in (("board", "board/CALLBACK.CFG"),
+                                    ("board/CALLBACK.CFG", "board/CALLBACK.CFG"),
+                                    ("board/other.cfg", "board/other.cfg")):
+            with self.subTest(argument=argument):
+                pane = self.pane()
+                os.mkdir(os.path.join(pane.work, "board"))
+                target = os.path.join(pane.work, file_name)
+                with open(target, "wb") as f:
+                    f.write(cfg_bytes(["Board Sysop"] + EXAMPLE_VALUES[1:]))
+                here = pane.read_config()
+                pane.start_and_wait_form(shell_line='"$P" ' + argument)
+                self.assertIn("Board Sysop", pane.lines()[1])
+                pane.type("New Name")
+                pane.keys("Escape")
+                self.assertEqual(pane.exit_code(), 0)
+                with open(target, "rb") as f:
+                    self.assertEqual(f.read(), saved)
+                self.assertEqual(pane.read_config(), here)
+
     def test_smaller_and_larger_terminals(self):
         small = self.pane(columns=60, rows=12)
         small.start()

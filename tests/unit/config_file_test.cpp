@@ -15,11 +15,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "config/config_writer.h"
+#include "config/item_stream.h"
 #include "errors/program_error.h"
 
 namespace config {
@@ -85,6 +87,34 @@ std::optional<ProgramError> ErrorOf(const std::function<void()>& action) {
   return std::nullopt;
 }
 
+ConfigRecord LoadFile() {
+  ConfigFile file(kFileName);
+  return file.Load();
+}
+
+// A run's file after its load, as the save finds it.
+std::unique_ptr<ConfigFile> Loaded() {
+  auto file = std::make_unique<ConfigFile>(kFileName);
+  file->Load();
+  return file;
+}
+
+void LoadAndSave(const FieldTexts& texts) { Loaded()->SaveConfig(texts); }
+
+// The twelve values as a reader that takes no lock finds them, the way
+// the verifier reads the file while an editor holds it.
+std::optional<ConfigRecord> ReadUnlocked() {
+  std::ifstream in(kFileName, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  ItemStream stream = ItemStream::Over(bytes);
+  ConfigRecord record;
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    if (!stream.Next(kFields[i].width)) return std::nullopt;
+    record.Field(i) = stream.value();
+  }
+  return record;
+}
+
 FieldTexts SomeTexts() {
   return {"Joe Sysop", "81 ", "Y",  "N", "Y",  "10",
           "99",        "30",  "50", "3", "15", "Y"};
@@ -95,7 +125,7 @@ TEST_F(ConfigFileTest, LoadsTwelveItemsAtTheirWidths) {
   WriteFile(kFileName, "  " + name35 +
                            "\r\n81\r\nYes\r\nN\r\n\r\n\"10, or so\"\r\n99  "
                            "\r\n30\r\n50\r\n3\r\n15\r\nY\r\nnot read\r\n\x1A");
-  const ConfigRecord record = LoadConfigFile();
+  const ConfigRecord record = LoadFile();
   EXPECT_EQ(record.SysopName, name35.substr(0, 30));
   EXPECT_EQ(record.AreaCode, "81 ");
   EXPECT_EQ(record.AllowLongDistance, "Y");
@@ -117,7 +147,7 @@ TEST_F(ConfigFileTest, LoadsItemsAcrossReadBuffers) {
     SCOPED_TRACE(length);
     const std::string line(length, 'x');
     WriteFile(kFileName, line + "\r\n" + std::string(kTwelveLines).substr(11));
-    const ConfigRecord record = LoadConfigFile();
+    const ConfigRecord record = LoadFile();
     EXPECT_EQ(record.SysopName, std::string(30, 'x'));
     EXPECT_EQ(record.AreaCode, "81 ");
     EXPECT_EQ(record.AddAreaCodeLocalLD, "Y");
@@ -162,18 +192,8 @@ TEST_F(ConfigFileTest, LoadFailures) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(kFileName);
     c.make();
-    EXPECT_EQ(ErrorOf(LoadConfigFile), c.error);
+    EXPECT_EQ(ErrorOf([] { LoadFile(); }), c.error);
   }
-}
-
-TEST_F(ConfigFileTest, SaveCreatesAMissingFile) {
-  const mode_t previous_mask = ::umask(022);
-  SaveConfig(SomeTexts());
-  ::umask(previous_mask);
-  EXPECT_EQ(ReadFile(kFileName), BuildSaveImage(SomeTexts()).bytes);
-  const struct stat info = Stat(kFileName);
-  EXPECT_TRUE(S_ISREG(info.st_mode));
-  EXPECT_EQ(info.st_mode & 07777, 0644u);
 }
 
 // The file is rewritten in place: the same inode, so its mode and every
@@ -186,7 +206,7 @@ TEST_F(ConfigFileTest, SaveKeepsInodeModeAndLinks) {
 
   FieldTexts texts = SomeTexts();
   texts[0] = "New Sysop";
-  SaveConfig(texts);
+  LoadAndSave(texts);
 
   const struct stat after = Stat(kFileName);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -195,24 +215,29 @@ TEST_F(ConfigFileTest, SaveKeepsInodeModeAndLinks) {
   EXPECT_EQ(ReadFile("LINK.CFG"), BuildSaveImage(texts).bytes);
 }
 
+// Whatever another program wrote into the loaded file meanwhile, the save
+// leaves exactly its own bytes, whether the file was longer or shorter.
 TEST_F(ConfigFileTest, SaveOverLongerAndShorterFiles) {
   const std::string image = BuildSaveImage(SomeTexts()).bytes;
   for (const std::string& old :
        {std::string(kTwelveLines) + std::string(5000, 'z'),
         std::string("a\r\n"), std::string(image.size(), '#')}) {
     SCOPED_TRACE(old.size());
-    WriteFile(kFileName, old);
-    SaveConfig(SomeTexts());
+    WriteFile(kFileName, kTwelveLines);
+    const auto file = Loaded();
+    WriteFile(kFileName, old);  // in place: the same file
+    file->SaveConfig(SomeTexts());
     EXPECT_EQ(ReadFile(kFileName), image);
   }
 }
 
 TEST_F(ConfigFileTest, SavedValuesLoadBack) {
+  WriteFile(kFileName, kTwelveLines);
   FieldTexts texts = SomeTexts();
   texts[0] = "  Smith, John  ";
   texts[5] = "\"Level\" 5";
-  SaveConfig(texts);
-  const ConfigRecord record = LoadConfigFile();
+  LoadAndSave(texts);
+  const ConfigRecord record = LoadFile();
   EXPECT_EQ(record.SysopName, FitToWidth("Smith, John", 30));
   EXPECT_EQ(record.AreaCode, "81 ");
   EXPECT_EQ(record.NewUserLevel, FitToWidth("'Level' 5", 30));
@@ -220,25 +245,137 @@ TEST_F(ConfigFileTest, SavedValuesLoadBack) {
   EXPECT_EQ(record.AddAreaCodeLocalLD, "Y");
 }
 
-TEST_F(ConfigFileTest, SaveRefusesWhatIsNotAFile) {
-  ASSERT_EQ(::mkdir(kFileName, 0777), 0);
-  EXPECT_EQ(ErrorOf([] { SaveConfig(SomeTexts()); }),
-            (ProgramError{75, Place::SaveOpen, 0}));
-  ASSERT_EQ(::rmdir(kFileName), 0);
+// One editor per file: a second load of the same file, by any name, is
+// turned away while the first run holds it, and taken once it has ended.
+// A reader that takes no lock reads on meanwhile.
+TEST_F(ConfigFileTest, OneEditorPerFile) {
+  WriteFile(kFileName, kTwelveLines);
+  ASSERT_EQ(::symlink(kFileName, "ALIAS.CFG"), 0);
+  const auto first = Loaded();
+  for (const char* name : {kFileName, "ALIAS.CFG"}) {
+    SCOPED_TRACE(name);
+    ConfigFile second(name);
+    EXPECT_THROW(second.Load(), EditedElsewhere);
+  }
+  const std::optional<ConfigRecord> read = ReadUnlocked();
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->SysopName, FitToWidth("Joe Sysop", 30));
 
-  ASSERT_EQ(::mkfifo(kFileName, 0666), 0);
-  EXPECT_EQ(ErrorOf([] { SaveConfig(SomeTexts()); }),
-            (ProgramError{75, Place::SaveOpen, 0}));
-  EXPECT_TRUE(S_ISFIFO(Stat(kFileName).st_mode));
+  // The save ends the run's hold on the file.
+  first->SaveConfig(SomeTexts());
+  EXPECT_NO_THROW(LoadFile());
+  EXPECT_EQ(ReadFile(kFileName), BuildSaveImage(SomeTexts()).bytes);
+
+  // And so does a run that ends without one.
+  { const auto unsaved = Loaded(); }
+  EXPECT_NO_THROW(LoadFile());
+}
+
+// Whatever holds the name by the time of the save, only the loaded file is
+// ever written: another file in its place is refused and left as it is,
+// and the loaded file, no longer under that name, is left as it was.
+TEST_F(ConfigFileTest, SaveRefusesAnotherFileUnderTheName) {
+  const std::string other = "Another program's file\r\n";
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"renamed over",
+       [&] {
+         WriteFile("NEW.CFG", other);
+         ASSERT_EQ(::rename("NEW.CFG", kFileName), 0);
+       }},
+      {"removed and replaced",
+       [&] {
+         ASSERT_EQ(::unlink(kFileName), 0);
+         WriteFile(kFileName, other);
+       }},
+      {"a link to another file",
+       [&] {
+         WriteFile("NOTES.TXT", other);
+         ASSERT_EQ(::unlink(kFileName), 0);
+         ASSERT_EQ(::symlink("NOTES.TXT", kFileName), 0);
+       }},
+      {"a directory",
+       [] {
+         ASSERT_EQ(::unlink(kFileName), 0);
+         ASSERT_EQ(::mkdir(kFileName, 0777), 0);
+       }},
+      {"a FIFO",
+       [] {
+         ASSERT_EQ(::unlink(kFileName), 0);
+         ASSERT_EQ(::mkfifo(kFileName, 0666), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(kFileName);
+    std::filesystem::remove("NOTES.TXT");
+    std::filesystem::remove("LOADED.CFG");
+    WriteFile(kFileName, kTwelveLines);
+    ASSERT_EQ(::link(kFileName, "LOADED.CFG"), 0);
+    const auto file = Loaded();
+    c.change();
+    const struct stat before = Stat(kFileName);
+    EXPECT_EQ(ErrorOf([&] { file->SaveConfig(SomeTexts()); }),
+              (ProgramError{75, Place::SaveLookup, 0}));
+    const struct stat after = Stat(kFileName);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    if (S_ISREG(after.st_mode)) {
+      EXPECT_EQ(ReadFile(kFileName), other);
+    }
+    EXPECT_EQ(ReadFile("LOADED.CFG"), kTwelveLines);
+  }
+}
+
+// A name that is gone at the save is made anew, never through a link put
+// there meanwhile; the loaded file, unlinked, is never written.
+TEST_F(ConfigFileTest, SaveCreatesTheNameAnewWhenItIsGone) {
+  WriteFile(kFileName, kTwelveLines);
+  ASSERT_EQ(::link(kFileName, "LOADED.CFG"), 0);
+  auto file = Loaded();
+  ASSERT_EQ(::unlink(kFileName), 0);
+  const mode_t previous_mask = ::umask(022);
+  file->SaveConfig(SomeTexts());
+  ::umask(previous_mask);
+  EXPECT_EQ(ReadFile(kFileName), BuildSaveImage(SomeTexts()).bytes);
+  const struct stat info = Stat(kFileName);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  EXPECT_EQ(ReadFile("LOADED.CFG"), kTwelveLines);
+
+  // A dangling link in its place: the create refuses it, and the file it
+  // points to is not made.
+  file = Loaded();
+  ASSERT_EQ(::unlink(kFileName), 0);
+  ASSERT_EQ(::symlink("ELSEWHERE.CFG", kFileName), 0);
+  EXPECT_EQ(ErrorOf([&] { file->SaveConfig(SomeTexts()); }),
+            (ProgramError{75, Place::SaveCreate, 0}));
+  EXPECT_FALSE(std::filesystem::exists("ELSEWHERE.CFG"));
+  EXPECT_TRUE(std::filesystem::is_symlink(kFileName));
+}
+
+// A symbolic link there at the load is followed once: the save writes the
+// file it led to, and the link stays a link.
+TEST_F(ConfigFileTest, ALinkAtTheLoadIsFollowed) {
+  WriteFile("REAL.CFG", kTwelveLines);
+  ASSERT_EQ(::symlink("REAL.CFG", kFileName), 0);
+  LoadAndSave(SomeTexts());
+  EXPECT_TRUE(std::filesystem::is_symlink(kFileName));
+  EXPECT_EQ(ReadFile("REAL.CFG"), BuildSaveImage(SomeTexts()).bytes);
 }
 
 // A working directory that has been removed takes no new file, and not for
 // want of access: that is error 67.
 TEST_F(ConfigFileTest, CreateFailsInARemovedDirectory) {
+  WriteFile(kFileName, kTwelveLines);
+  const auto file = Loaded();
+  ASSERT_EQ(::unlink(kFileName), 0);
   ASSERT_EQ(::rmdir(directory_.c_str()), 0);
-  EXPECT_EQ(ErrorOf([] { SaveConfig(SomeTexts()); }),
+  EXPECT_EQ(ErrorOf([&] { file->SaveConfig(SomeTexts()); }),
             (ProgramError{67, Place::SaveCreate, 0}));
-  EXPECT_EQ(ErrorOf(LoadConfigFile), (ProgramError{53, Place::LoadOpen, 0}));
+  EXPECT_EQ(ErrorOf([] { LoadFile(); }),
+            (ProgramError{53, Place::LoadOpen, 0}));
 }
 
 // What a child's save sends back through a pipe.
@@ -247,10 +384,12 @@ struct SaveOutcome {
   ProgramError error;
 };
 
-// Runs SaveConfig in a child under a file-size limit, so this process keeps
-// its own limit, and returns what the save threw.
+// Loads the file and runs SaveConfig in a child under a file-size limit, so
+// this process keeps its own limit, and returns what the save threw. With
+// remove_first, the name is gone by the save, which then creates it.
 std::optional<ProgramError> SaveUnderSizeLimit(const FieldTexts& texts,
-                                               rlim_t limit) {
+                                               rlim_t limit,
+                                               bool remove_first = false) {
   int channel[2];
   if (::pipe(channel) != 0) {
     ADD_FAILURE() << "pipe";
@@ -263,12 +402,12 @@ std::optional<ProgramError> SaveUnderSizeLimit(const FieldTexts& texts,
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit size_limit{limit, limit};
     SaveOutcome outcome{};
-    if (::setrlimit(RLIMIT_FSIZE, &size_limit) == 0) {
-      try {
-        SaveConfig(texts);
-      } catch (const ProgramError& error) {
-        outcome = {true, error};
-      }
+    try {
+      const auto file = Loaded();
+      if (remove_first) ::unlink(kFileName);
+      if (::setrlimit(RLIMIT_FSIZE, &size_limit) == 0) file->SaveConfig(texts);
+    } catch (const ProgramError& error) {
+      outcome = {true, error};
     }
     const bool sent =
         ::write(channel[1], &outcome, sizeof outcome) == sizeof outcome;
@@ -300,12 +439,14 @@ TEST_F(ConfigFileTest, SaveThatHitsTheSizeLimitLeavesTheFileAsItWas) {
                             "120",
                             "N"};
   const SaveImage image = BuildSaveImage(texts);
-  const std::string old = "old\r\n";
+  // Twelve empty items in fewer bytes than any limit below, so that the
+  // old content always fits back.
+  const std::string old = ",,,,,,,,,,,x";
   const struct {
     std::uint8_t line;
     std::size_t limit;
   } cases[] = {
-      {1, 10},
+      {1, 20},
       {7, image.line_ends[5] + 3},
       {12, image.line_ends[10]},
       {12, image.bytes.size() - 1},
@@ -318,9 +459,10 @@ TEST_F(ConfigFileTest, SaveThatHitsTheSizeLimitLeavesTheFileAsItWas) {
     EXPECT_EQ(ReadFile(kFileName), old);
   }
 
-  // With no file before the save, there is none after it either.
-  std::filesystem::remove(kFileName);
-  EXPECT_EQ(SaveUnderSizeLimit(texts, 10),
+  // With no file of that name before the save, there is none after it
+  // either.
+  WriteFile(kFileName, old);
+  EXPECT_EQ(SaveUnderSizeLimit(texts, 20, /*remove_first=*/true),
             (ProgramError{61, Place::SaveWrite, 1}));
   EXPECT_FALSE(std::filesystem::exists(kFileName));
 
@@ -351,7 +493,8 @@ TEST_F(ConfigFileTest, AReaderDuringSavesSeesOneWholeVersion) {
     }
     return true;
   };
-  SaveConfig(versions[0]);
+  WriteFile(kFileName, kTwelveLines);
+  LoadAndSave(versions[0]);
 
   int ready[2];
   int stop[2];
@@ -360,25 +503,24 @@ TEST_F(ConfigFileTest, AReaderDuringSavesSeesOneWholeVersion) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // The reader: loads until the parent closes its end of stop. Exit
-    // status 1 is a load that matched neither version, 2 a load that
-    // failed.
+    // The reader, which takes no lock: reads until the parent closes its
+    // end of stop. Exit status 1 is a reading that matched neither
+    // version, 2 one that found fewer than twelve items.
     ::close(ready[0]);
     ::close(stop[1]);
     int status = 0;
     for (bool told = false;;) {
-      try {
-        const ConfigRecord record = LoadConfigFile();
-        if (!is_version(record, versions[0]) &&
-            !is_version(record, versions[1])) {
-          std::fprintf(stderr, "a load found neither version: \"%s\"\n",
-                       record.SysopName.c_str());
-          status = 1;
-          break;
-        }
-      } catch (const ProgramError& error) {
-        std::fprintf(stderr, "a load failed with error %d\n", error.number);
+      const std::optional<ConfigRecord> record = ReadUnlocked();
+      if (!record) {
+        std::fprintf(stderr, "a reading found fewer than twelve items\n");
         status = 2;
+        break;
+      }
+      if (!is_version(*record, versions[0]) &&
+          !is_version(*record, versions[1])) {
+        std::fprintf(stderr, "a reading found neither version: \"%s\"\n",
+                     record->SysopName.c_str());
+        status = 1;
         break;
       }
       if (!told) {
@@ -398,7 +540,7 @@ TEST_F(ConfigFileTest, AReaderDuringSavesSeesOneWholeVersion) {
   ::close(ready[0]);
   for (int save = 0; reading && save < 1000; ++save) {
     const std::optional<ProgramError> error =
-        ErrorOf([&] { SaveConfig(versions[(save + 1) % 2]); });
+        ErrorOf([&] { LoadAndSave(versions[(save + 1) % 2]); });
     if (error) {
       ADD_FAILURE() << "save " << save << " failed with error "
                     << error->number;

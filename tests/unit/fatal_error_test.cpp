@@ -22,7 +22,7 @@ TEST(FatalError, EveryFailingOperationHasItsOwnPlace) {
   using errors::Place;
   std::set<std::string> seen;
   const Place single[] = {Place::FormCreate,  Place::LoadOpen,
-                          Place::LoadClose,   Place::SaveOpen,
+                          Place::SaveLookup,  Place::SaveOpen,
                           Place::SaveCreate,  Place::SaveBackup,
                           Place::SaveReserve, Place::SaveTruncate,
                           Place::SaveSync,    Place::SaveClose};

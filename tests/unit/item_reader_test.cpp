@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/config_record.h"
+#include "config/item_stream.h"
 
 namespace config {
 namespace {
@@ -36,31 +38,19 @@ std::vector<std::string_view> Chunks(std::string_view bytes, Cut cut,
 }
 
 // Reads items of the given width until one finds the end of data, and
-// returns the values of those before it.
+// returns the values of those before it. The stream throws if the reader
+// takes more than it is given or drops bytes it was given.
 std::vector<std::string> ReadAll(const std::vector<std::string_view>& chunks,
                                  std::size_t width) {
   std::vector<std::string> items;
-  ItemReader reader;
   std::size_t next_chunk = 0;
-  std::string_view pending;
+  ItemStream stream([&]() -> std::optional<std::string_view> {
+    if (next_chunk == chunks.size()) return std::nullopt;
+    return chunks[next_chunk++];
+  });
   for (int item = 0; item < 64; ++item) {
-    reader.BeginItem(width);
-    Status status = Status::NeedMore;
-    for (;;) {
-      std::size_t used = 0;
-      status = reader.Feed(pending, used);
-      pending.remove_prefix(used);
-      if (status != Status::NeedMore) break;
-      EXPECT_TRUE(pending.empty()) << "NeedMore left bytes unconsumed";
-      if (next_chunk == chunks.size()) {
-        status = reader.Finish();
-        break;
-      }
-      pending = chunks[next_chunk++];
-    }
-    if (status == Status::PastEnd) return items;
-    EXPECT_EQ(reader.value().size(), width);
-    items.push_back(reader.value());
+    if (!stream.Next(width)) return items;
+    items.push_back(stream.value());
   }
   ADD_FAILURE() << "no end of data after 64 items";
   return items;

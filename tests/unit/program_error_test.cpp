@@ -46,6 +46,20 @@ TEST(ErrorNumberFromErrno, UnlistedErrnoHasNoText) {
   }
 }
 
+// A create that the directory refuses, or that meets a name already there
+// (a symbolic link put in its place), is error 75; one that fails for any
+// other reason, a full disk or a removed directory among them, is 67.
+TEST(CreateErrorNumberFromErrno, RefusalsAndEverythingElse) {
+  for (const int err : {EACCES, EPERM, EROFS, ELOOP, EEXIST}) {
+    SCOPED_TRACE(err);
+    EXPECT_EQ(CreateErrorNumberFromErrno(err), kPathFileAccess);
+  }
+  for (const int err : {ENOENT, ENOSPC, EDQUOT, EMFILE, EIO, EISDIR, 0}) {
+    SCOPED_TRACE(err);
+    EXPECT_EQ(CreateErrorNumberFromErrno(err), kTooManyFiles);
+  }
+}
+
 TEST(ErrorText, KnownNumbersAndTheRest) {
   const struct {
     int number;
