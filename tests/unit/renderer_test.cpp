@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -494,6 +495,96 @@ TEST(Render, ControlBytesInCellsNeverReachTheWire) {
       EXPECT_EQ(bytes.find('\x9b'), std::string::npos) << Escaped(bytes);
     }
     // Every ESC begins a sequence the model knows: Show checked it.
+  }
+}
+
+// ---- without colour ---------------------------------------------------
+
+// The pointer cell's attribute over another, as the form draws it.
+std::uint16_t Pointer(std::uint16_t attr) {
+  return static_cast<std::uint16_t>((attr & 0x77) ^ 0x77);
+}
+
+TEST(Monochrome, KeepsEveryDistinctionTheColoursMake) {
+  // Each of the form's attributes beside what it must differ from.
+  const struct {
+    std::uint16_t attr;
+    std::uint16_t look;
+  } cases[] = {
+      {kBackground, kDefaultColours},  // the form and its labels: plain
+      {kField, kUnderline},
+      {kSelection, kReverseVideo},
+      {kTitle, kBold | kReverseVideo},
+      {Pointer(kBackground), kReverseVideo},
+      {Pointer(kField), kReverseVideo | kUnderline},
+      {Pointer(kSelection), kDefaultColours},
+      {Pointer(kTitle), kDefaultColours},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MonochromeLook(c.attr), c.look) << std::hex << c.attr;
+  }
+  // Blanks show reverse video and underline only: the title's and the
+  // field's empty columns still stand out, and the pointer over each.
+  const auto blank = [](std::uint16_t attr) {
+    return MonochromeLook(attr) & (kReverseVideo | kUnderline);
+  };
+  const std::uint16_t neighbours[][2] = {
+      {kBackground, kField},     {kBackground, kTitle},
+      {kField, kSelection},      {kBackground, Pointer(kBackground)},
+      {kField, Pointer(kField)}, {kSelection, Pointer(kSelection)},
+      {kTitle, Pointer(kTitle)},
+  };
+  for (const auto& pair : neighbours) {
+    EXPECT_NE(blank(pair[0]), blank(pair[1])) << std::hex << pair[0];
+  }
+}
+
+// Every SGR of a session at the form, its parameters.
+std::vector<std::string> SgrParameters(std::string_view bytes) {
+  std::vector<std::string> parameters;
+  for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() &&
+           (std::isdigit(static_cast<unsigned char>(bytes[end])) ||
+            bytes[end] == ';')) {
+      ++end;
+    }
+    if (end == bytes.size() || bytes[end] != 'm') continue;
+    std::string_view list = bytes.substr(at + 2, end - at - 2);
+    for (;;) {
+      const std::size_t semicolon = list.find(';');
+      parameters.emplace_back(list.substr(0, semicolon));
+      if (semicolon == std::string_view::npos) break;
+      list.remove_prefix(semicolon + 1);
+    }
+  }
+  return parameters;
+}
+
+TEST(Monochrome, TheFormWithoutAColourSequence) {
+  OutputOptions options;
+  options.colour = false;
+  Session session(25, 80, options);
+  FormState form = Loaded(0);
+  std::string bytes = session.Show(FormScreen(form));
+  Type(form, 'X');
+  bytes += session.Show(FormScreen(form));
+  for (int focus = 1; focus < 12; ++focus) {
+    Enter(form, focus);
+    bytes += session.Show(FormScreen(form));
+    Screen pointed = FormScreen(form);
+    Cell& cell = pointed.cells.at(focus, 2 * focus);
+    cell.attr = Pointer(cell.attr);
+    bytes += session.Show(pointed);
+  }
+  const std::vector<std::string> parameters = SgrParameters(bytes);
+  EXPECT_FALSE(parameters.empty());
+  for (const std::string& parameter : parameters) {
+    EXPECT_TRUE(parameter.empty() || parameter == "1" || parameter == "4" ||
+                parameter == "7" || parameter == "22" || parameter == "24" ||
+                parameter == "27")
+        << parameter << " in " << Escaped(bytes);
   }
 }
 
