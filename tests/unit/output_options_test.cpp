@@ -41,6 +41,8 @@ TEST(ChooseOutput, FromTermTerminfoNoColorAndTheLocale) {
   unset.codeset = "UTF-8";
   OutputEnvironment unknown = unset;
   unknown.term = "no-such-terminal";
+  OutputEnvironment dumb_unknown = unset;
+  dumb_unknown.term = "dumb";
   const struct {
     std::string_view name;
     OutputEnvironment environment;
@@ -50,7 +52,7 @@ TEST(ChooseOutput, FromTermTerminfoNoColorAndTheLocale) {
       {"TERM unset: as before", unset, {false, C::Utf8}},
       {"no entry: as before", unknown, {false, C::Utf8}},
       {"dumb", Found("dumb", -1, false), {true, C::Utf8, false}},
-      {"dumb without its entry", With(unknown, "UTF-8"), {false, C::Utf8}},
+      {"dumb without its entry", dumb_unknown, {true, C::Utf8}},
       {"no cursor addressing", Found("glass", 8, false), {true, C::Utf8}},
       {"no colours", Found("vt100", -1), {false, C::Utf8, false}},
       {"two colours", Found("vt220", 2), {false, C::Utf8, false}},
