@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +14,7 @@
 #include "forms/event_loop.h"
 #include "forms/form.h"
 #include "platform/system_call.h"
+#include "terminal/output_options.h"
 #include "terminal/tty.h"
 
 namespace editor {
@@ -38,26 +37,6 @@ constexpr std::string_view kLeaveModes =
 // cursor at the top left.
 constexpr std::string_view kReleaseScreen = "\x1b[H\x1b[J";
 
-// The character set of the user's locale, read as setlocale would choose
-// it (LC_ALL, then LC_CTYPE, then LANG) without loading the locale's data,
-// which start-up does not otherwise need; a UTF-8 terminal whose locale is
-// named but not installed still gets its glyphs.
-bool Utf8Locale() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    std::string lower(value);
-    for (char& c : lower) c = static_cast<char>(std::tolower(c));
-    return lower.find("utf-8") != std::string::npos ||
-           lower.find("utf8") != std::string::npos;
-  }
-  return false;
-}
-
-std::string_view Term() {
-  const char* term = std::getenv("TERM");
-  return term == nullptr ? std::string_view() : std::string_view(term);
-}
 
 struct Console {
   bool input;
@@ -88,6 +67,18 @@ RunOutcome Run(const Options& options) {
   terminal::IgnoreInterruptKeys();
   const Console console{terminal::IsTerminal(STDIN_FILENO),
                         terminal::IsTerminal(STDOUT_FILENO)};
+  // Before the file is read: a terminal that cannot show the form is
+  // refused with the file untouched.
+  const terminal::OutputEnvironment environment =
+      terminal::ReadOutputEnvironment();
+  const terminal::OutputChoice choice = terminal::ChooseOutput(environment);
+  if (choice.refused) {
+    platform::WriteAll(STDERR_FILENO, "callback-config: the terminal '" +
+                                environment.term.value_or("") +
+                                "' cannot show the form: it has no cursor "
+                                "addressing\n");
+    return {kExitError, 0};
+  }
   std::unique_ptr<terminal::Tty> tty;
   try {
     config::ConfigFile file(options.config_path);
@@ -105,13 +96,11 @@ RunOutcome Run(const Options& options) {
       platform::WriteAll(STDERR_FILENO, message);
       return {kExitError, 0};
     }
-    terminal::OutputOptions output;
-    output.utf8 = Utf8Locale();
-    output.linux_console = Term() == "linux";
-    // GNU screen erases in the default colours unless its bce option is on.
-    output.background_erase = !Term().starts_with("screen");
+    const terminal::OutputOptions output =
+        terminal::MakeOutputOptions(choice, environment);
     terminal::DecodeContext context;
-    context.utf8 = output.utf8;
+    context.utf8 = output.charset.utf8();
+    context.upper_half = output.charset.upper_half();
 
     terminal::InstallSignalHandlers();
     tty->Enter(kLeaveModes);

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdint>
 
+#include "forms/form_screen.h"
+
 namespace forms {
 namespace {
 
@@ -55,18 +57,8 @@ void EventLoop::UpdateLeaveBytes() {
 
 void EventLoop::Present(std::string_view after) {
   const terminal::CellGrid form_cells = form_.Draw();
-  terminal::Screen next{terminal::CellGrid(size_.rows, size_.columns), {}};
-  const int rows = std::min(size_.rows, form_cells.rows());
-  const int columns = std::min(size_.columns, form_cells.columns());
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      next.cells.at(row, column) = form_cells.at(row, column);
-    }
-  }
-  next.cursor = form_.CursorState();
-  if (next.cursor.row >= size_.rows || next.cursor.column >= size_.columns) {
-    next.cursor.visible = false;
-  }
+  form_size_ = {form_cells.rows(), form_cells.columns()};
+  terminal::Screen next = FormScreen(form_cells, form_.CursorState(), size_);
   std::string frame = terminal::Diff(shown_, next, output_, pen_);
   if (synchronized_output_ && !frame.empty()) {
     frame.insert(0, kSynchronizedBegin);
@@ -191,8 +183,21 @@ void EventLoop::LearnCapabilities() {
   if (!on.empty()) tty_.Write(on);
 }
 
+bool EventLoop::TakesInput(const terminal::InputEvent& event) const {
+  using Kind = terminal::InputEvent::Kind;
+  if (FormFits(form_size_, size_)) return true;
+  // Nothing is typed blind while the form is not shown: only the keys that
+  // leave, and the markers that keep a paste from being taken as keys.
+  const terminal::KeyEvent& key = event.key;
+  return event.kind == Kind::PasteBegin || event.kind == Kind::PasteEnd ||
+         (event.kind == Kind::Key && !context_.in_paste &&
+          (key.key == terminal::Key::Escape ||
+           (key.key == terminal::Key::Function && key.function == 10)));
+}
+
 void EventLoop::Dispatch(const terminal::InputEvent& event) {
   using Kind = terminal::InputEvent::Kind;
+  if (!TakesInput(event)) return;
   switch (event.kind) {
     case Kind::Key:
       if (context_.in_paste) {

@@ -38,6 +38,9 @@ class EventLoop {
   // What switches on the modes this run chose, after the terminal was taken.
   std::string ModesOn() const;
   void LearnCapabilities();
+  // Whether the event reaches the form: while the terminal is too small
+  // for it, only Escape and F10 do.
+  bool TakesInput(const terminal::InputEvent& event) const;
   void Dispatch(const terminal::InputEvent& event);
   void FlushPaste();
   void EndPaste();
@@ -56,6 +59,7 @@ class EventLoop {
   bool xterm_ = false;
   bool synchronized_output_ = false;
   terminal::Size size_;
+  terminal::Size form_size_{0, 0};  // as last drawn
   terminal::Screen shown_;
   std::uint16_t pen_;
   // Sent with the next frame, before it.

@@ -75,14 +75,4 @@ void AppendUtf8(std::string& out, char32_t code_point) {
   }
 }
 
-void AppendGlyph(std::string& out, std::uint8_t byte, bool utf8) {
-  if (byte >= 0x20 && byte <= 0x7E) {
-    out.push_back(static_cast<char>(byte));
-  } else if (utf8) {
-    AppendUtf8(out, kGlyphs[byte]);
-  } else {
-    out.push_back(byte == 0x00 ? ' ' : '?');
-  }
-}
-
 }  // namespace terminal

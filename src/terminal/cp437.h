@@ -17,11 +17,6 @@ char32_t Cp437Glyph(std::uint8_t byte);
 // "⌂" or "→" never becomes Delete or Ctrl+Z. nullopt for anything else.
 std::optional<std::uint8_t> Cp437FromTyped(char32_t code_point);
 
-// Appends what the terminal is sent for one byte: its glyph in UTF-8, or,
-// outside a UTF-8 locale, the byte itself for 0x20 to 0x7E and '?' else.
-// Never a control byte.
-void AppendGlyph(std::string& out, std::uint8_t byte, bool utf8);
-
 void AppendUtf8(std::string& out, char32_t code_point);
 
 }  // namespace terminal

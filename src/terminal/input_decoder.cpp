@@ -683,8 +683,9 @@ Decoded DecodeLinuxKey(std::string_view pending, bool timed_out) {
   return Complete(row == nullptr ? Ignored() : RowKey(row->key, 0), 4);
 }
 
-// One character of text: ASCII, UTF-8, or outside a UTF-8 locale one
-// Latin-1 byte. nullopt marks a maximal invalid subpart of UTF-8.
+// One character of text: ASCII, UTF-8, or outside UTF-8 one byte of the
+// terminal's set. nullopt marks a maximal invalid subpart of UTF-8, or a
+// byte the set has no character for.
 struct Text {
   Match match;
   std::size_t used;
@@ -692,10 +693,14 @@ struct Text {
 };
 
 // Pre: pending is not empty.
-Text ReadText(std::string_view pending, bool utf8) {
+Text ReadText(std::string_view pending, const DecodeContext& context) {
   const unsigned char lead = At(pending, 0);
-  // Latin-1 is the first 256 code points of Unicode.
-  if (lead < 0x80 || !utf8) return {Match::Complete, 1, lead};
+  if (lead < 0x80) return {Match::Complete, 1, lead};
+  if (!context.utf8) {
+    const char32_t character = context.upper_half[lead - 0x80u];
+    if (character == 0) return {Match::Complete, 1, std::nullopt};
+    return {Match::Complete, 1, character};
+  }
   for (const Utf8Lead& row : kUtf8Leads) {
     if (lead < row.first_lead || lead > row.last_lead) continue;
     char32_t character = lead & (0x7F >> row.length);
@@ -715,7 +720,7 @@ Text ReadText(std::string_view pending, bool utf8) {
 // Pre: pending starts with a byte that is not a control byte.
 Decoded DecodeText(std::string_view pending, const DecodeContext& context,
                    bool timed_out) {
-  const Text text = ReadText(pending, context.utf8);
+  const Text text = ReadText(pending, context);
   if (text.match == Match::Partial) return Wait(pending, timed_out, Refused());
   if (!text.character) return Complete(Refused(), text.used);
   return Complete(TypedCharacter(*text.character, 0), text.used);
@@ -728,7 +733,7 @@ Decoded DecodeAltKey(std::string_view pending, const DecodeContext& context,
                      bool timed_out) {
   const unsigned char byte = At(pending, 1);
   if (IsControl(byte)) return Complete(KeyInput(ControlKey(byte, kAlt)), 2);
-  const Text text = ReadText(pending.substr(1), context.utf8);
+  const Text text = ReadText(pending.substr(1), context);
   if (text.match == Match::Partial) return Wait(pending, timed_out, Refused());
   if (!text.character) return Complete(Refused(), 1 + text.used);
   return Complete(KeyInput({Key::Character, kNoCode, kAlt}), 1 + text.used);

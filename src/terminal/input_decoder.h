@@ -1,6 +1,7 @@
 // Terminal input bytes to events: one table-driven, pure decoder.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -29,6 +30,15 @@ struct Decoded {
   Skip skip = Skip::Nothing;
 };
 
+// Latin-1 is the first 256 code points of Unicode.
+constexpr std::array<char32_t, 128> Latin1UpperHalf() {
+  std::array<char32_t, 128> upper_half{};
+  for (std::size_t i = 0; i < upper_half.size(); ++i) {
+    upper_half[i] = static_cast<char32_t>(0x80 + i);
+  }
+  return upper_half;
+}
+
 struct DecodeContext {
   // Between the paste markers: every byte is text, control bytes are
   // dropped (returned as Ignored), and only the end marker ends it.
@@ -36,8 +46,10 @@ struct DecodeContext {
   // A bare ESC can never be the Escape key (the terminal reports Escape as
   // CSI 27 u), so it always waits for the rest of its sequence.
   bool escape_is_reported = false;
-  // Outside a UTF-8 locale, bytes 0x80 to 0xFF are Latin-1 characters.
+  // Outside UTF-8, byte 0x80 + i is the character upper_half[i] (0:
+  // none), as the terminal's character set has it.
   bool utf8 = true;
+  std::array<char32_t, 128> upper_half = Latin1UpperHalf();
   // Kept by the caller from Decoded::skip; Nothing at start.
   Skip skip = Skip::Nothing;
 };

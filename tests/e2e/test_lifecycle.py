@@ -118,12 +118,18 @@ class FormTest(PaneTest):
     def test_smaller_and_larger_terminals(self):
         small = self.pane(columns=60, rows=12)
         small.start()
-        small.wait_for(lambda: "Sysop Name :" in small.text(), "the form")
-        self.assertEqual(small.lines()[0].rstrip(),
-                         "QAV Callback Configuration".center(80)[:60]
-                         .rstrip())
+        notice = "The form needs 80x25; this terminal is 60x12."
+        small.wait_for(lambda: small.lines()[0].rstrip() == notice,
+                       "the notice")
+        self.assertTrue(all(l.strip() == "" for l in small.lines()[1:]))
+        # Nothing is typed blind, and Escape still saves.
+        small.type("Zed")
+        small.keys("Tab", "BSpace")
         small.keys("Escape")
         self.assertEqual(small.exit_code(), 0)
+        saved = list(EXAMPLE_VALUES)
+        saved[7] = saved[10] = "30 "  # the digits fields keep their width
+        self.assertEqual(small.read_config(), cfg_bytes(saved))
 
         large = self.pane(columns=100, rows=30)
         large.start_and_wait_form()

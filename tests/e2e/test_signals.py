@@ -150,25 +150,41 @@ class SignalTest(PaneTest):
                          cfg_bytes(["Ann Lee"] + ANN_VALUES[1:]))
 
     def test_a_resize_redraws_the_form_at_the_new_size(self):
-        pane, _ = self.start(columns=60, rows=12)
-        self.assertEqual(pane.lines()[0].rstrip(),
-                         EXPECTED_ROWS[0][:60].rstrip())
+        pane, _ = self.start()
 
-        def expect_form(columns, rows):
+        def resize(columns, rows):
             pane.tmux("resize-window", "-t", "0", "-x", str(columns),
                       "-y", str(rows))
             pane.columns, pane.rows = columns, rows
+
+        def expect_form(columns, rows):
+            resize(columns, rows)
             want = [EXPECTED_ROWS.get(r, "").replace("John Smith", "Ann")
-                    [:columns].rstrip() for r in range(min(rows, 25))]
+                    .rstrip() for r in range(25)]
             pane.wait_for(lambda: [l.rstrip() for l in pane.lines()][:25]
                           == want, "the form at %dx%d" % (columns, rows))
             self.assertTrue(all(l.strip() == "" for l in pane.lines()[25:]))
+            self.assertEqual(pane.cursor(), (1, 40))
 
+        def expect_notice(columns, rows):
+            resize(columns, rows)
+            notice = ("The form needs 80x25; this terminal is %dx%d."
+                      % (columns, rows))[:columns]
+            pane.wait_for(lambda: [l.rstrip() for l in pane.lines()]
+                          == [notice] + [""] * (rows - 1),
+                          "the notice at %dx%d" % (columns, rows))
+            # Typed blind, none of it reaches the form.
+            pane.type("xyz")
+            pane.keys("Tab", "BSpace", "Home", "Delete")
+            pane.send_bytes(b"\x1b[<0;40;6M\x1b[<0;40;6m")
+
+        expect_notice(60, 12)
         expect_form(80, 25)
         expect_form(100, 30)
-        expect_form(40, 8)
+        expect_notice(79, 25)
+        expect_notice(100, 24)
+        expect_notice(20, 3)
         expect_form(80, 25)
-        self.assertEqual(pane.cursor(), (1, 40))
         pane.keys("Escape")
         self.assertEqual(pane.exit_code(), 0)
         self.assertEqual(pane.read_config(), cfg_bytes(ANN_VALUES))

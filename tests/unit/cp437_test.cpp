@@ -64,39 +64,6 @@ TEST(Cp437FromTyped, ControlPicturesAndControlsAreNotTyped) {
   EXPECT_EQ(Cp437FromTyped(0x110000), std::nullopt);
 }
 
-TEST(Cp437AppendGlyph, NeverSendsAControlByte) {
-  for (const bool utf8 : {true, false}) {
-    for (int byte = 0; byte <= 0xFF; ++byte) {
-      std::string out;
-      AppendGlyph(out, static_cast<std::uint8_t>(byte), utf8);
-      SCOPED_TRACE(testing::Message() << "byte " << byte << " utf8 " << utf8);
-      ASSERT_FALSE(out.empty());
-      for (const char sent : out) {
-        const auto value = static_cast<unsigned char>(sent);
-        EXPECT_TRUE(value >= 0x20 && value != 0x7F) << static_cast<int>(value);
-      }
-    }
-  }
-}
-
-TEST(Cp437AppendGlyph, SendsUtf8OrAnAsciiStandIn) {
-  const struct {
-    std::uint8_t byte;
-    bool utf8;
-    std::string_view sent;
-  } cases[] = {
-      {'A', true, "A"},       {'A', false, "A"},      {0x00, true, " "},
-      {0x00, false, " "},     {0x01, true, "\u263A"}, {0x01, false, "?"},
-      {0x7F, true, "\u2302"}, {0xB0, true, "\u2591"}, {0xB0, false, "?"},
-      {0xFF, true, "\u00A0"},
-  };
-  for (const auto& c : cases) {
-    std::string out;
-    AppendGlyph(out, c.byte, c.utf8);
-    EXPECT_EQ(out, c.sent) << static_cast<int>(c.byte) << " utf8 " << c.utf8;
-  }
-}
-
 TEST(Cp437AppendUtf8, EncodesEachLength) {
   const struct {
     char32_t code_point;

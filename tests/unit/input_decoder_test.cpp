@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/charset.h"
+
 namespace terminal {
 namespace {
 
@@ -560,6 +562,24 @@ TEST(DecodeText, Latin1OutsideAUtf8Locale) {
           {"a\r", {Ch('a'), K(Key::Enter, 13)}},
       },
       latin1);
+}
+
+TEST(DecodeText, TheTerminalsOwnOneByteSet) {
+  DecodeContext cp437;
+  cp437.utf8 = false;
+  cp437.upper_half = Charset::Cp437().upper_half();
+  ExpectDecodes({{"\xb3", {Ch(0xB3)}}, {"\x82", {Ch(0x82)}}}, cp437);
+  DecodeContext latin9;
+  latin9.utf8 = false;
+  latin9.upper_half =
+      CharsetFromIconv("ISO-8859-15").value_or(Charset::Ascii()).upper_half();
+  ExpectDecodes(
+      {
+          {"\xe9", {Ch(0x82)}},  // é
+          {"\xa4", {kRefused}},  // €
+          {"\xbd", {kRefused}},  // œ
+      },
+      latin9);
 }
 
 TEST(DecodeMouse, SgrReports) {

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "terminal/cell_grid.h"
 #include "vt_model.h"
@@ -230,7 +233,13 @@ class Session {
  public:
   Session(int rows, int columns, const OutputOptions& options,
           std::uint32_t seed = 7)
-      : options_(options), model_(rows, columns, options) {
+      : Session(rows, columns, options,
+                options.charset.utf8() ? vt::ModelCharset::Utf8
+                                       : vt::ModelCharset::Ascii,
+                seed) {}
+  Session(int rows, int columns, const OutputOptions& options,
+          vt::ModelCharset charset, std::uint32_t seed = 7)
+      : options_(options), model_(rows, columns, options, charset) {
     model_.Scramble(seed);
   }
 
@@ -368,25 +377,60 @@ class Generator {
   std::mt19937 random_;
 };
 
+// The character sets a terminal may have, as the renderer and as the
+// terminal model know them.
+struct CharsetCase {
+  std::string_view name;
+  Charset charset;
+  vt::ModelCharset model;
+};
+
+std::vector<CharsetCase> CharsetCases() {
+  std::vector<CharsetCase> cases = {
+      {"UTF-8", Charset::Utf8(), vt::ModelCharset::Utf8},
+      {"ASCII", Charset::Ascii(), vt::ModelCharset::Ascii},
+      {"CP437", Charset::Cp437(), vt::ModelCharset::Cp437},
+  };
+  const std::optional<Charset> latin1 = CharsetFromIconv("ISO-8859-1");
+  EXPECT_TRUE(latin1.has_value()) << "iconv has no ISO-8859-1";
+  if (latin1)
+    cases.push_back({"ISO-8859-1", *latin1, vt::ModelCharset::Latin1});
+  return cases;
+}
+
 TEST(RenderProperty, EveryFrameLeavesTheTerminalShowingIt) {
   const struct {
     int rows;
     int columns;
-  } sizes[] = {{25, 80}, {30, 100}, {10, 40}, {1, 1},
-               {3, 1},   {1, 7},    {50, 132}};
+    int terminal_rows;  // the cells' own when 0
+    int terminal_columns;
+  } sizes[] = {{25, 80, 0, 0},  {30, 100, 0, 0},  {10, 40, 0, 0},
+               {1, 1, 0, 0},    {3, 1, 0, 0},     {1, 7, 0, 0},
+               {50, 132, 0, 0}, {25, 80, 30, 81}, {7, 20, 7, 33},
+               {4, 9, 12, 9}};
+  const std::vector<CharsetCase> charsets = CharsetCases();
   std::uint32_t seed = 1;
   for (const auto& size : sizes) {
-    for (int variant = 0; variant < 8; ++variant) {
+    const int terminal_rows = std::max(size.rows, size.terminal_rows);
+    const int terminal_columns = std::max(size.columns, size.terminal_columns);
+    for (int variant = 0; variant < 16; ++variant) {
+      const CharsetCase& charset =
+          charsets[static_cast<std::size_t>(variant) % charsets.size()];
       OutputOptions options;
-      options.utf8 = (variant & 1) == 0;
-      options.linux_console = (variant & 2) != 0;
-      options.background_erase = (variant & 4) == 0;
+      options.charset = charset.charset;
+      options.linux_console = (variant & 4) != 0;
+      options.background_erase = (variant & 8) == 0;
+      // Both ways with every other option, without every combination.
+      options.colour = std::popcount(static_cast<unsigned>(variant)) % 2 == 0;
       SCOPED_TRACE(testing::Message()
-                   << size.rows << "x" << size.columns << " utf8 "
-                   << options.utf8 << " linux " << options.linux_console
-                   << " bce " << options.background_erase << " seed " << seed);
+                   << size.rows << "x" << size.columns << " on "
+                   << terminal_rows << "x" << terminal_columns << " "
+                   << charset.name << " linux " << options.linux_console
+                   << " bce " << options.background_erase << " colour "
+                   << options.colour << " seed " << seed);
       Generator generator(seed);
-      Session session(size.rows, size.columns, options, seed);
+      Session session(terminal_rows, terminal_columns, options, charset.model,
+                      seed);
       Screen shown;
       for (int frame = 0; frame < 30; ++frame) {
         SCOPED_TRACE(frame);
@@ -397,6 +441,8 @@ TEST(RenderProperty, EveryFrameLeavesTheTerminalShowingIt) {
           session.ForgetPen();
         }
         Screen next = generator.Next(shown, size.rows, size.columns);
+        next.rows = size.terminal_rows;
+        next.columns = size.terminal_columns;
         session.Show(next);
         shown = next;
         if (HasFailure()) return;
@@ -429,10 +475,10 @@ TEST(RenderProperty, TheFormOnATerminalOfAnotherSize) {
 }
 
 TEST(Render, ControlBytesInCellsNeverReachTheWire) {
-  for (const bool utf8 : {true, false}) {
-    SCOPED_TRACE(utf8);
+  for (const CharsetCase& charset : CharsetCases()) {
+    SCOPED_TRACE(charset.name);
     OutputOptions options;
-    options.utf8 = utf8;
+    options.charset = charset.charset;
     Screen next{CellGrid(3, 10), {false, 0, 0, CursorShape::Default}};
     constexpr std::uint8_t kDangerous[] = {0x1B, 0x07, 0x9B};
     for (int row = 0; row < 3; ++row) {
@@ -441,15 +487,126 @@ TEST(Render, ControlBytesInCellsNeverReachTheWire) {
                                       static_cast<std::uint16_t>(0x70 + row)};
       }
     }
-    Session session(3, 10, options);
+    Session session(3, 10, options, charset.model);
     const std::string bytes = session.Show(next);
     EXPECT_EQ(bytes.find('\x07'), std::string::npos) << Escaped(bytes);
-    EXPECT_EQ(bytes.find('\x9b'), std::string::npos) << Escaped(bytes);
+    // A code page 437 terminal shows 0x9B as its glyph, no other as CSI.
+    if (charset.model != vt::ModelCharset::Cp437) {
+      EXPECT_EQ(bytes.find('\x9b'), std::string::npos) << Escaped(bytes);
+    }
     // Every ESC begins a sequence the model knows: Show checked it.
   }
 }
 
+// ---- without colour ---------------------------------------------------
+
+// The pointer cell's attribute over another, as the form draws it.
+std::uint16_t Pointer(std::uint16_t attr) {
+  return static_cast<std::uint16_t>((attr & 0x77) ^ 0x77);
+}
+
+TEST(Monochrome, KeepsEveryDistinctionTheColoursMake) {
+  // Each of the form's attributes beside what it must differ from.
+  const struct {
+    std::uint16_t attr;
+    std::uint16_t look;
+  } cases[] = {
+      {kBackground, kDefaultColours},  // the form and its labels: plain
+      {kField, kUnderline},
+      {kSelection, kReverseVideo},
+      {kTitle, kBold | kReverseVideo},
+      {Pointer(kBackground), kReverseVideo},
+      {Pointer(kField), kReverseVideo | kUnderline},
+      {Pointer(kSelection), kDefaultColours},
+      {Pointer(kTitle), kDefaultColours},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MonochromeLook(c.attr), c.look) << std::hex << c.attr;
+  }
+  // Blanks show reverse video and underline only: the title's and the
+  // field's empty columns still stand out, and the pointer over each.
+  const auto blank = [](std::uint16_t attr) {
+    return MonochromeLook(attr) & (kReverseVideo | kUnderline);
+  };
+  const std::uint16_t neighbours[][2] = {
+      {kBackground, kField},     {kBackground, kTitle},
+      {kField, kSelection},      {kBackground, Pointer(kBackground)},
+      {kField, Pointer(kField)}, {kSelection, Pointer(kSelection)},
+      {kTitle, Pointer(kTitle)},
+  };
+  for (const auto& pair : neighbours) {
+    EXPECT_NE(blank(pair[0]), blank(pair[1])) << std::hex << pair[0];
+  }
+}
+
+// Every SGR of a session at the form, its parameters.
+std::vector<std::string> SgrParameters(std::string_view bytes) {
+  std::vector<std::string> parameters;
+  for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() &&
+           (std::isdigit(static_cast<unsigned char>(bytes[end])) ||
+            bytes[end] == ';')) {
+      ++end;
+    }
+    if (end == bytes.size() || bytes[end] != 'm') continue;
+    std::string_view list = bytes.substr(at + 2, end - at - 2);
+    for (;;) {
+      const std::size_t semicolon = list.find(';');
+      parameters.emplace_back(list.substr(0, semicolon));
+      if (semicolon == std::string_view::npos) break;
+      list.remove_prefix(semicolon + 1);
+    }
+  }
+  return parameters;
+}
+
+TEST(Monochrome, TheFormWithoutAColourSequence) {
+  OutputOptions options;
+  options.colour = false;
+  Session session(25, 80, options);
+  FormState form = Loaded(0);
+  std::string bytes = session.Show(FormScreen(form));
+  Type(form, 'X');
+  bytes += session.Show(FormScreen(form));
+  for (int focus = 1; focus < 12; ++focus) {
+    Enter(form, focus);
+    bytes += session.Show(FormScreen(form));
+    Screen pointed = FormScreen(form);
+    Cell& cell = pointed.cells.at(focus, 2 * focus);
+    cell.attr = Pointer(cell.attr);
+    bytes += session.Show(pointed);
+  }
+  const std::vector<std::string> parameters = SgrParameters(bytes);
+  EXPECT_FALSE(parameters.empty());
+  for (const std::string& parameter : parameters) {
+    EXPECT_TRUE(parameter.empty() || parameter == "1" || parameter == "4" ||
+                parameter == "7" || parameter == "22" || parameter == "24" ||
+                parameter == "27")
+        << parameter << " in " << Escaped(bytes);
+  }
+}
+
 // ---- what a frame costs -----------------------------------------------
+
+OutputOptions Linux() {
+  OutputOptions options;
+  options.linux_console = true;
+  return options;
+}
+
+OutputOptions NoColour() {
+  OutputOptions options;
+  options.colour = false;
+  return options;
+}
+
+OutputOptions WithCharset(Charset charset) {
+  OutputOptions options;
+  options.charset = std::move(charset);
+  return options;
+}
 
 TEST(RenderBytes, SmallChangesTakeTheShortestSequences) {
   const auto grid = [] {
@@ -464,51 +621,69 @@ TEST(RenderBytes, SmallChangesTakeTheShortestSequences) {
     return screen;
   };
   const Screen plain{grid, {false, 0, 0, CursorShape::Underline}};
+  const OutputOptions xterm;
+  const OutputOptions latin1 =
+      WithCharset(CharsetFromIconv("ISO-8859-1").value_or(Charset::Ascii()));
   const struct {
     std::string_view name;
     Screen shown;
     Screen next;
     std::uint16_t pen;
-    bool linux_console;
+    OutputOptions options;
     std::string_view bytes;
   } cases[] = {
-      {"nothing changed", plain, plain, 0x71, false, ""},
+      {"nothing changed", plain, plain, 0x71, xterm, ""},
       {"cursor 3 right", Screen{grid, at_2_10},
-       Screen{grid, {true, 2, 13, CursorShape::Underline}}, 0x70, false,
+       Screen{grid, {true, 2, 13, CursorShape::Underline}}, 0x70, xterm,
        "\x1b[3C"},
       {"cursor to a row start", Screen{grid, at_2_10},
-       Screen{grid, {true, 4, 0, CursorShape::Underline}}, 0x70, false,
+       Screen{grid, {true, 4, 0, CursorShape::Underline}}, 0x70, xterm,
        "\x1b[5H"},
-      {"cursor hidden", Screen{grid, at_2_10}, plain, 0x70, false, "\x1b[?25l"},
-      {"shown again", plain, Screen{grid, at_2_10}, 0x70, false,
+      {"cursor hidden", Screen{grid, at_2_10}, plain, 0x70, xterm, "\x1b[?25l"},
+      {"shown again", plain, Screen{grid, at_2_10}, 0x70, xterm,
        "\x1b[3;11H\x1b[?25h"},
       {"block shape", plain, Screen{grid, {false, 0, 0, CursorShape::Block}},
-       0x70, false, "\x1b[1 q"},
+       0x70, xterm, "\x1b[1 q"},
       {"block shape, Linux", plain,
-       Screen{grid, {false, 0, 0, CursorShape::Block}}, 0x70, true, "\x1b[?6c"},
-      {"foreground only", plain, with_cell('A', 0x74), 0x70, false,
+       Screen{grid, {false, 0, 0, CursorShape::Block}}, 0x70, Linux(),
+       "\x1b[?6c"},
+      {"foreground only", plain, with_cell('A', 0x74), 0x70, xterm,
        "\x1b[3;11H\x1b[31mA"},
-      {"selection colours by reverse video", plain, with_cell('A', 0x07), 0x70,
-       false, "\x1b[3;11H\x1b[7mA"},
+      {"selection colours", plain, with_cell('A', 0x17), 0x70, xterm,
+       "\x1b[3;11H\x1b[37;44mA"},
       {"unknown pen: reset first", plain, with_cell('A', 0x71), kUnknownPen,
-       false, "\x1b[3;11H\x1b[;34;47mA"},
-      {"default colours", plain, with_cell('A', kDefaultColours), 0x70, false,
+       xterm, "\x1b[3;11H\x1b[;34;47mA"},
+      {"default colours", plain, with_cell('A', kDefaultColours), 0x70, xterm,
        "\x1b[3;11H\x1b[mA"},
-      {"bright background", plain, with_cell('A', 0x9F), 0x70, false,
+      {"bright background", plain, with_cell('A', 0x9F), 0x70, xterm,
        "\x1b[3;11H\x1b[97;104mA"},
       {"bright background, Linux: dark", plain, with_cell('A', 0x9F), 0x70,
-       true, "\x1b[3;11H\x1b[97;44mA"},
-      {"glyph from the PC font", plain, with_cell(0x01, 0x70), 0x70, false,
+       Linux(), "\x1b[3;11H\x1b[97;44mA"},
+      {"glyph from the PC font", plain, with_cell(0x01, 0x70), 0x70, xterm,
        "\x1b[3;11H\xe2\x98\xba"},
-      {"NUL is a blank", plain, with_cell(0x00, 0x70), 0x70, false,
+      {"NUL is a blank", plain, with_cell(0x00, 0x70), 0x70, xterm,
        "\x1b[3;11H "},
+      {"field text without colour", plain, with_cell('A', kField),
+       kDefaultColours, NoColour(), "\x1b[3;11H\x1b[4mA"},
+      {"title without colour", plain, with_cell('A', kTitle), kUnderline,
+       NoColour(), "\x1b[3;11H\x1b[;1;7mA"},
+      {"selection after field text", plain, with_cell('A', kSelection),
+       kUnderline, NoColour(), "\x1b[3;11H\x1b[;7mA"},
+      {"without colour from an unknown pen", plain, with_cell('A', kField),
+       kUnknownPen, NoColour(), "\x1b[3;11H\x1b[;4mA"},
+      {"the form's own colours without colour", plain,
+       with_cell('B', kBackground), kDefaultColours, NoColour(), "\x1b[3;11HB"},
+      {"é in ISO-8859-1", plain, with_cell(0x82, 0x70), 0x70, latin1,
+       "\x1b[3;11H\xe9"},
+      {"a box line in ISO-8859-1", plain, with_cell(0xB3, 0x70), 0x70, latin1,
+       "\x1b[3;11H?"},
+      {"a box line to a code page 437 terminal", plain, with_cell(0xB3, 0x70),
+       0x70, WithCharset(Charset::Cp437()), "\x1b[3;11H\xb3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    OutputOptions options;
-    options.linux_console = c.linux_console;
     std::uint16_t pen = c.pen;
-    EXPECT_EQ(Escaped(Diff(c.shown, c.next, options, pen)), Escaped(c.bytes));
+    EXPECT_EQ(Escaped(Diff(c.shown, c.next, c.options, pen)), Escaped(c.bytes));
   }
 }
 
@@ -537,9 +712,9 @@ TEST(RenderBytes, TypicalFramesOfTheForm) {
   // 405 of the first frame's bytes are the glyphs of the labels, values,
   // title and hint.
   EXPECT_LE(first.size(), 670u) << Escaped(first);
-  EXPECT_LE(typed.size(), 20u) << Escaped(typed);
-  EXPECT_LE(to_text2.size(), 26u) << Escaped(to_text2);
-  EXPECT_LE(to_text3.size(), 26u) << Escaped(to_text3);
+  EXPECT_LE(typed.size(), 9u) << Escaped(typed);
+  EXPECT_LE(to_text2.size(), 18u) << Escaped(to_text2);
+  EXPECT_LE(to_text3.size(), 31u) << Escaped(to_text3);
   EXPECT_LE(to_text6.size(), 40u) << Escaped(to_text6);
 }
 

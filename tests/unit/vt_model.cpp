@@ -73,9 +73,16 @@ std::string Escaped(std::string_view bytes) {
 }
 
 VtModel::VtModel(int rows, int columns, const OutputOptions& options)
+    : VtModel(
+          rows, columns, options,
+          options.charset.utf8() ? ModelCharset::Utf8 : ModelCharset::Ascii) {}
+
+VtModel::VtModel(int rows, int columns, const OutputOptions& options,
+                 ModelCharset charset)
     : rows_(rows),
       columns_(columns),
       options_(options),
+      charset_(charset),
       cells_(static_cast<std::size_t>(rows * columns)) {
   // Ascending, so U+0020 stands for the space and not for 0x00.
   for (int byte = 0; byte < 256; ++byte) {
@@ -103,21 +110,28 @@ void VtModel::ScramblePen() {
   foreground_ = 3;
   background_ = 5;
   reverse_ = true;
+  bold_ = true;
   foreign_ = true;
 }
 
 std::optional<std::uint16_t> VtModel::Pen() const {
   if (foreign_) return std::nullopt;
+  if (!options_.colour) {
+    const auto bits = static_cast<std::uint16_t>(
+        (bold_ ? kBold : 0) | (underline_ ? kUnderline : 0) |
+        (reverse_ ? kReverseVideo : 0));
+    return bits == 0 ? kDefaultColours : bits;
+  }
   const bool foreground_default = foreground_ == kDefaultColour;
   const bool background_default = background_ == kDefaultColour;
   if (foreground_default && background_default && !reverse_) {
     return kDefaultColours;
   }
-  if (foreground_default || background_default) return std::nullopt;
-  auto attr = static_cast<std::uint16_t>(PcOfAnsi(background_) << 4 |
-                                         PcOfAnsi(foreground_));
-  if (reverse_) attr |= kReversed;
-  return attr;
+  if (foreground_default || background_default || reverse_) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(PcOfAnsi(background_) << 4 |
+                                    PcOfAnsi(foreground_));
 }
 
 void VtModel::Fail(std::string_view what, std::string_view bytes,
@@ -140,19 +154,24 @@ void VtModel::Apply(std::string_view bytes) {
     } else if (byte < 0x80) {
       Print(byte, bytes, i);
       ++i;
-    } else if (!options_.utf8) {
-      Fail("byte outside ASCII without UTF-8", bytes, i);
-    } else {
+    } else if (charset_ == ModelCharset::Utf8) {
       const auto [code_point, length] = DecodeUtf8(bytes, i);
-      const auto found = byte_of_glyph_.find(code_point);
       if (length == 0) {
         Fail("invalid UTF-8", bytes, i);
-      } else if (found == byte_of_glyph_.end()) {
-        Fail("a character that is no code page 437 glyph", bytes, i);
       } else {
-        Print(found->second, bytes, i);
+        PrintCodePoint(code_point, bytes, i);
         i += length;
       }
+    } else if (charset_ == ModelCharset::Cp437) {
+      Print(byte, bytes, i);
+      ++i;
+    } else if (charset_ == ModelCharset::Latin1 && byte >= 0xA0) {
+      PrintCodePoint(byte, bytes, i);
+      ++i;
+    } else {
+      Fail(byte < 0xA0 ? "C1 control or byte outside the character set"
+                       : "byte outside ASCII",
+           bytes, i);
     }
   }
 }
@@ -297,10 +316,20 @@ void VtModel::Select(const std::vector<int>& parameters, std::string_view bytes,
     if (value == 0) {
       foreground_ = kDefaultColour;
       background_ = kDefaultColour;
-      reverse_ = false;
+      reverse_ = bold_ = underline_ = false;
       foreign_ = false;
     } else if (value == 7 || value == 27) {
       reverse_ = value == 7;
+    } else if (!options_.colour) {
+      if (value == 1 || value == 22) {
+        bold_ = value == 1;
+      } else if (value == 4 || value == 24) {
+        underline_ = value == 4;
+      } else {
+        Fail("SGR other than bold, underline, reverse without colour", bytes,
+             start);
+        return;
+      }
     } else if (value >= 30 && value <= 37) {
       foreground_ = value - 30;
     } else if (value >= 90 && value <= 97) {
@@ -333,12 +362,17 @@ void VtModel::Print(std::uint8_t glyph, std::string_view bytes,
     Fail("glyph drawn with another program's attributes", bytes, start);
     return;
   }
-  if (reverse_ && (foreground_ >= 8 || background_ >= 8)) {
+  if (options_.colour && reverse_ && (foreground_ >= 8 || background_ >= 8)) {
     Fail("reverse video with a bright or default colour", bytes, start);
     return;
   }
-  cell(row_, column_) = {glyph, reverse_ ? background_ : foreground_,
-                         reverse_ ? foreground_ : background_};
+  if (options_.colour) {
+    cell(row_, column_) = {glyph, reverse_ ? background_ : foreground_,
+                           reverse_ ? foreground_ : background_};
+  } else {
+    cell(row_, column_) = {glyph, kDefaultColour, kDefaultColour,
+                           bold_, underline_,     reverse_};
+  }
   if (column_ == columns_ - 1) {
     pending_wrap_ = true;
   } else {
@@ -346,52 +380,103 @@ void VtModel::Print(std::uint8_t glyph, std::string_view bytes,
   }
 }
 
+void VtModel::PrintCodePoint(char32_t code_point, std::string_view bytes,
+                             std::size_t start) {
+  const auto found = byte_of_glyph_.find(code_point);
+  if (found == byte_of_glyph_.end()) {
+    Fail("a character that is no code page 437 glyph", bytes, start);
+  } else {
+    Print(found->second, bytes, start);
+  }
+}
+
 void VtModel::Erase(int row, int from, int to, std::string_view bytes,
                     std::size_t start) {
-  if (options_.background_erase && (reverse_ || foreign_)) {
+  if ((options_.background_erase || !options_.colour) &&
+      (reverse_ || foreign_)) {
     Fail("erase under reverse video or another program's attributes", bytes,
          start);
     return;
   }
-  const bool coloured = options_.background_erase;
+  if (!options_.colour && (bold_ || underline_)) {
+    Fail("erase with bold or underline: terminals differ", bytes, start);
+    return;
+  }
+  const bool coloured = options_.background_erase && options_.colour;
   for (int column = from; column < to; ++column) {
     cell(row, column) = {' ', coloured ? foreground_ : kDefaultColour,
                          coloured ? background_ : kDefaultColour};
   }
 }
 
+namespace {
+
+// Whether the terminal's character set has code page 437's glyph of byte.
+bool HasGlyph(ModelCharset charset, std::uint8_t byte) {
+  if (byte >= 0x20 && byte <= 0x7E) return true;
+  const char32_t code_point = Cp437Glyph(byte);
+  switch (charset) {
+    case ModelCharset::Utf8:
+      return true;
+    case ModelCharset::Latin1:
+      return code_point >= 0xA0 && code_point <= 0xFF;
+    case ModelCharset::Cp437:
+      return byte >= 0x80;
+    case ModelCharset::Ascii:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 ::testing::AssertionResult Shows(const VtModel& model, const Screen& screen) {
   const CellGrid& grid = screen.cells;
-  if (grid.rows() != model.rows() || grid.columns() != model.columns()) {
+  if (screen.TerminalRows() != model.rows() ||
+      screen.TerminalColumns() != model.columns()) {
     return ::testing::AssertionFailure() << "sizes differ";
   }
   const OutputOptions& options = model.options();
   std::string differences;
   int count = 0;
-  for (int row = 0; row < grid.rows(); ++row) {
-    for (int column = 0; column < grid.columns(); ++column) {
-      const Cell want = grid.at(row, column);
+  for (int row = 0; row < model.rows(); ++row) {
+    for (int column = 0; column < model.columns(); ++column) {
+      const bool inside = row < grid.rows() && column < grid.columns();
+      const Cell want = inside ? grid.at(row, column) : Cell{};
       std::uint8_t glyph = want.glyph == 0x00 ? ' ' : want.glyph;
-      if (!options.utf8 && (glyph < 0x20 || glyph > 0x7E)) glyph = '?';
+      if (!HasGlyph(model.charset(), glyph)) glyph = '?';
+      const ModelCell& got = model.at(row, column);
+      bool same = false;
       int foreground = kDefaultColour;
       int background = kDefaultColour;
-      if (want.attr <= 0xFF) {
-        foreground = kAnsiOfPc[want.attr & 0x0F];
-        background = kAnsiOfPc[want.attr >> 4];
-        if (options.linux_console) background &= 7;
+      if (options.colour) {
+        if (want.attr <= 0xFF) {
+          foreground = kAnsiOfPc[want.attr & 0x0F];
+          background = kAnsiOfPc[want.attr >> 4];
+          if (options.linux_console) background &= 7;
+        }
+        same = glyph == ' '
+                   ? got.glyph == ' ' && got.background == background
+                   : got.glyph == glyph && got.foreground == foreground &&
+                         got.background == background;
+      } else {
+        const std::uint16_t look = MonochromeLook(want.attr);
+        const auto has = [look](std::uint16_t bit) {
+          return look != kDefaultColours && (look & bit) != 0;
+        };
+        same = got.glyph == glyph && got.underline == has(kUnderline) &&
+               got.reverse == has(kReverseVideo) &&
+               (glyph == ' ' || got.bold == has(kBold));
+        foreground = look;
       }
-      const ModelCell& got = model.at(row, column);
-      const bool same =
-          glyph == ' ' ? got.glyph == ' ' && got.background == background
-                       : got.glyph == glyph && got.foreground == foreground &&
-                             got.background == background;
       if (!same && count++ < 8) {
-        char line[128];
+        char line[160];
         std::snprintf(line, sizeof line,
                       "(%d,%d): want %02x fg %d bg %d, shows %02x fg %d bg "
-                      "%d\n",
+                      "%d b%d u%d r%d\n",
                       row, column, glyph, foreground, background, got.glyph,
-                      got.foreground, got.background);
+                      got.foreground, got.background, got.bold, got.underline,
+                      got.reverse);
         differences += line;
       }
     }

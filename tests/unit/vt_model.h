@@ -1,5 +1,6 @@
 // A small terminal for tests: cells, a cursor with its pending-wrap flag,
-// shape and visibility, and a pen. It takes exactly the bytes a frame may
+// shape and visibility, and a pen, in colour or without, in one of the
+// character sets a terminal may have. It takes exactly the bytes a frame may
 // hold and fails the running test on anything else: an unknown sequence, a
 // raw control byte, a glyph past the right edge (which would wrap, or
 // scroll at the bottom), an erase whose colour terminals disagree on.
@@ -24,15 +25,25 @@ inline constexpr int kDefaultColour = 16;  // the terminal's own colour
 inline constexpr int kAnsiOfPc[16] = {0, 4,  2,  6,  1, 5,  3,  7,
                                       8, 12, 10, 14, 9, 13, 11, 15};
 
+// The terminal's character set, as the terminal itself decodes bytes.
+enum class ModelCharset { Utf8, Latin1, Cp437, Ascii };
+
 struct ModelCell {
   std::uint8_t glyph = ' ';         // the code page 437 byte it shows
   int foreground = kDefaultColour;  // ANSI index as drawn, reverse applied
   int background = kDefaultColour;
+  // Without colour: the attributes it is drawn with.
+  bool bold = false;
+  bool underline = false;
+  bool reverse = false;
 };
 
 class VtModel {
  public:
+  // The character set is UTF-8 or ASCII as options say, unless given.
   VtModel(int rows, int columns, const OutputOptions& options);
+  VtModel(int rows, int columns, const OutputOptions& options,
+          ModelCharset charset);
 
   // What a first frame meets: garbage everywhere, the cursor hidden in the
   // pending-wrap state, an odd shape, and a pen left by another program
@@ -56,6 +67,7 @@ class VtModel {
   bool cursor_visible() const { return visible_; }
   CursorShape shape() const { return shape_; }
   const OutputOptions& options() const { return options_; }
+  ModelCharset charset() const { return charset_; }
 
   // The pen in the renderer's encoding; nullopt for one it has no name for
   // (another program's attributes, a default colour beside a set one).
@@ -68,6 +80,8 @@ class VtModel {
   void Select(const std::vector<int>& parameters, std::string_view bytes,
               std::size_t start);
   void Print(std::uint8_t glyph, std::string_view bytes, std::size_t start);
+  void PrintCodePoint(char32_t code_point, std::string_view bytes,
+                      std::size_t start);
   void Erase(int row, int from, int to, std::string_view bytes,
              std::size_t start);
   void Fail(std::string_view what, std::string_view bytes, std::size_t at);
@@ -78,6 +92,7 @@ class VtModel {
   int rows_;
   int columns_;
   OutputOptions options_;
+  ModelCharset charset_;
   std::unordered_map<char32_t, std::uint8_t> byte_of_glyph_;
   std::vector<ModelCell> cells_;
   int row_ = 0;
@@ -88,13 +103,17 @@ class VtModel {
   int foreground_ = kDefaultColour;
   int background_ = kDefaultColour;
   bool reverse_ = false;
+  bool bold_ = false;
+  bool underline_ = false;
   bool foreign_ = false;  // attributes of another program are set
   bool failed_ = false;
 };
 
 // Whether the model shows the screen as a terminal would: the glyph each
-// byte is drawn as, its colours (a blank by its background alone, the
-// Linux console's bright backgrounds dark), and the cursor.
+// byte is drawn as ('?' where the character set lacks it), its colours (a
+// blank by its background alone, the Linux console's bright backgrounds
+// dark) or without colour its attributes (a blank by reverse video and
+// underline alone), blank beyond the screen's cells, and the cursor.
 ::testing::AssertionResult Shows(const VtModel& model, const Screen& screen);
 
 // Bytes with the unprintable ones escaped, for failure messages.

@@ -1,0 +1,150 @@
+#include "terminal/output_options.h"
+
+#include <langinfo.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <string_view>
+
+#include "terminal/terminfo.h"
+
+namespace terminal {
+namespace {
+
+// Clients of bulletin boards that show code page 437 itself.
+constexpr struct {
+  std::string_view name;
+  bool prefix;  // also every name that starts with it
+} kCp437Terminals[] = {
+    {"syncterm", true},
+    {"ansi-bbs", false},
+    {"ansi", false},
+    {"pcansi", true},
+};
+
+// Set names as iconv and nl_langinfo spell them, compared without case
+// and punctuation ("UTF-8", "utf8").
+constexpr struct {
+  std::string_view name;
+  CharsetChoice charset;
+} kCharsetNames[] = {
+    {"utf8", CharsetChoice::Utf8},         {"ibm437", CharsetChoice::Cp437},
+    {"cp437", CharsetChoice::Cp437},       {"437", CharsetChoice::Cp437},
+    {"ansix341968", CharsetChoice::Ascii}, {"ascii", CharsetChoice::Ascii},
+    {"usascii", CharsetChoice::Ascii},     {"", CharsetChoice::Ascii},
+};
+
+std::string Folded(std::string_view name) {
+  std::string folded;
+  for (const char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      folded.push_back(
+          static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+  }
+  return folded;
+}
+
+bool NamesCp437Terminal(std::string_view term) {
+  return std::any_of(std::begin(kCp437Terminals), std::end(kCp437Terminals),
+                     [term](const auto& row) {
+                       return row.prefix ? term.starts_with(row.name)
+                                         : term == row.name;
+                     });
+}
+
+CharsetChoice CharsetOf(std::string_view codeset) {
+  const std::string folded = Folded(codeset);
+  for (const auto& row : kCharsetNames) {
+    if (folded == row.name) return row.charset;
+  }
+  return CharsetChoice::Locale;
+}
+
+// The locale's character set, as setlocale would choose it. The first of
+// LC_ALL, LC_CTYPE, LANG that is set decides; a name that plainly says
+// UTF-8 or C needs none of the locale's data, which costs start-up time,
+// and a UTF-8 locale that is named but not installed still gets UTF-8.
+std::string LocaleCodeset() {
+  std::string_view name;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  const std::string folded = Folded(name);
+  if (folded.find("utf8") != std::string::npos) return "UTF-8";
+  if (name.empty() || name == "C" || name == "POSIX") return "ANSI_X3.4-1968";
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return "ANSI_X3.4-1968";
+  std::string codeset = ::nl_langinfo(CODESET);
+  // The rest of the program keeps the C locale's character classes.
+  std::setlocale(LC_CTYPE, "C");
+  return codeset;
+}
+
+}  // namespace
+
+OutputChoice ChooseOutput(const OutputEnvironment& environment) {
+  OutputChoice choice;
+  const std::string_view term =
+      environment.term ? std::string_view(*environment.term) : "";
+  choice.refused =
+      environment.term && (term == "dumb" || (environment.terminfo_found &&
+                                              !environment.cursor_addressing));
+  choice.charset = NamesCp437Terminal(term) ? CharsetChoice::Cp437
+                                            : CharsetOf(environment.codeset);
+  choice.colour = !environment.no_color &&
+                  !(environment.terminfo_found && environment.colours < 8);
+  choice.linux_console = term == "linux";
+  // GNU screen erases in the default colours unless its bce option is on.
+  choice.background_erase = !term.starts_with("screen");
+  return choice;
+}
+
+OutputEnvironment ReadOutputEnvironment() {
+  OutputEnvironment environment;
+  if (const char* term = std::getenv("TERM")) environment.term = term;
+  if (environment.term) {
+    constexpr std::array<std::string_view, 1> kWanted = {"cup"};
+    const TerminfoEntry entry =
+        ReadTerminfo(environment.term->c_str(), kWanted);
+    environment.terminfo_found = entry.found;
+    environment.cursor_addressing = entry.String("cup").has_value();
+    environment.colours = entry.colours;
+  }
+  const char* no_color = std::getenv("NO_COLOR");
+  environment.no_color = no_color != nullptr && *no_color != '\0';
+  environment.codeset = LocaleCodeset();
+  return environment;
+}
+
+OutputOptions MakeOutputOptions(const OutputChoice& choice,
+                                const OutputEnvironment& environment) {
+  OutputOptions options;
+  switch (choice.charset) {
+    case CharsetChoice::Utf8:
+      options.charset = Charset::Utf8();
+      break;
+    case CharsetChoice::Cp437:
+      options.charset = Charset::Cp437();
+      break;
+    case CharsetChoice::Ascii:
+      options.charset = Charset::Ascii();
+      break;
+    case CharsetChoice::Locale:
+      options.charset = CharsetFromIconv(environment.codeset.c_str())
+                            .value_or(Charset::Ascii());
+      break;
+  }
+  options.colour = choice.colour;
+  options.linux_console = choice.linux_console;
+  options.background_erase = choice.background_erase;
+  return options;
+}
+
+}  // namespace terminal

@@ -1,0 +1,61 @@
+// How the program draws on this terminal, decided from TERM, its terminfo
+// entry, NO_COLOR and the locale's character set.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "terminal/charset.h"
+
+namespace terminal {
+
+struct OutputOptions {
+  Charset charset = Charset::Utf8();
+  // Without colour every cell is drawn in the terminal's own colours, with
+  // reverse video, bold and underline for what the colours tell apart.
+  bool colour = true;
+  bool linux_console = false;  // its cursor shape sequence, no bright bg
+  // Erased cells take the current background colour, as in xterm, VTE,
+  // tmux and the Linux console. GNU screen erases in the default colours
+  // unless its bce option is on: clear this there, and every coloured blank
+  // is then written as a space.
+  bool background_erase = true;
+};
+
+// What the environment says, as plain values.
+struct OutputEnvironment {
+  std::optional<std::string> term;  // TERM; nullopt when unset
+  bool terminfo_found = false;      // TERM names an entry
+  bool cursor_addressing = false;   // and it has cup
+  int colours = -1;                 // its max_colors; -1 when it gives none
+  bool no_color = false;            // NO_COLOR set to a non-empty value
+  // The locale's character set as nl_langinfo(CODESET) names it.
+  std::string codeset;
+};
+
+enum class CharsetChoice : std::uint8_t { Utf8, Cp437, Ascii, Locale };
+
+struct OutputChoice {
+  bool refused = false;  // the terminal cannot address the cursor
+  CharsetChoice charset = CharsetChoice::Utf8;
+  bool colour = true;
+  bool linux_console = false;
+  bool background_erase = true;
+
+  friend bool operator==(const OutputChoice&, const OutputChoice&) = default;
+};
+
+// Pure. A TERM that names no entry, or none at all, is taken to be
+// xterm-compatible, in colour.
+OutputChoice ChooseOutput(const OutputEnvironment& environment);
+
+// Reads TERM, its entry, NO_COLOR and the locale. The locale's data is
+// loaded only when LC_ALL, LC_CTYPE or LANG names neither UTF-8 nor C.
+OutputEnvironment ReadOutputEnvironment();
+
+// The options for a choice; the locale's character set through iconv, or
+// ASCII where iconv cannot convert it.
+OutputOptions MakeOutputOptions(const OutputChoice& choice,
+                                const OutputEnvironment& environment);
+
+}  // namespace terminal
