@@ -15,6 +15,8 @@
 #include "editor/screen_description.h"
 #include "forms/event_loop.h"
 #include "forms/form.h"
+#include "terminal/terminal_modes.h"
+#include "terminal/terminal_type.h"
 #include "terminal/tty.h"
 
 namespace editor {
@@ -25,19 +27,6 @@ namespace {
 struct EndOfRun {};
 
 constexpr int kExitError = 255;
-
-// Mouse reports with motion (the pointer cell follows the mouse) in SGR
-// form, and bracketed paste.
-constexpr std::string_view kEnterModes = "\x1b[?1003;1006;2004h";
-// Colours, cursor shape and visibility back to the terminal's own, those
-// modes undone, and both key reportings reset whether or not one was
-// chosen, so a terminal that missed a push or a pop still leaves plain keys
-// behind. The event loop adds what else it switches on.
-constexpr std::string_view kLeaveModes =
-    "\x1b[m\x1b[ q\x1b[?25h\x1b[?1003;1006;2004l\x1b[<u\x1b[=0u\x1b[>4m";
-// The normal end blanks the whole screen in the default colours, with the
-// cursor at the top left.
-constexpr std::string_view kReleaseScreen = "\x1b[H\x1b[J";
 
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -116,19 +105,17 @@ RunOutcome Run() {
     output.linux_console = Term() == "linux";
     // GNU screen erases in the default colours unless its bce option is on.
     output.background_erase = !Term().starts_with("screen");
-    terminal::DecodeContext context;
-    context.utf8 = output.utf8;
 
     terminal::InstallSignalHandlers();
-    tty->Enter(kLeaveModes);
     form.Show();
-    forms::EventLoop loop(form, *tty, {kEnterModes, kLeaveModes}, output,
-                          context);
+    forms::EventLoop loop(form, *tty, output,
+                          terminal::ReadTerminalType(Term()), Term(),
+                          output.utf8);
     const int signal_number = loop.Run();
     tty->Leave();
     return {kExitError, signal_number};
   } catch (const EndOfRun&) {
-    if (tty != nullptr) tty->Leave(kReleaseScreen);
+    if (tty != nullptr) tty->Leave(terminal::kReleaseScreen);
     return {0, 0};
   } catch (const errors::ProgramError& error) {
     return {ReportFatalError(error, tty.get(), console), 0};
