@@ -212,12 +212,14 @@ void EventLoop::WaitAndRead() {
 }
 
 void EventLoop::ReadOwedAnswers() {
-  while (!hung_up_ && input_.AnswerDue(Clock::now())) {
-    WaitAndRead();
-    // What came before the answer is dropped: the run is over.
+  for (;;) {
+    // The answer may be read already, behind the key that ended the run.
+    // What comes before it is dropped: the run is over.
     while (input_.Next(Clock::now())) {
     }
     input_.TakeQuery();
+    if (hung_up_ || !input_.AnswerDue(Clock::now())) return;
+    WaitAndRead();
   }
 }
 

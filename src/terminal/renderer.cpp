@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "terminal/cp437.h"
+#include "terminal/terminal_modes.h"
 
 namespace terminal {
 namespace {
@@ -884,13 +885,6 @@ std::array<int, 2> EraseBackgrounds(const std::vector<Look>& target,
   return best;
 }
 
-constexpr std::string_view kShapeSequences[][2] = {
-    // xterm-like (DECSCUSR), Linux console
-    {"\x1b[ q", "\x1b[?0c"},   // Default
-    {"\x1b[3 q", "\x1b[?2c"},  // Underline, blinking
-    {"\x1b[1 q", "\x1b[?6c"},  // Block, blinking
-};
-
 }  // namespace
 
 std::string Diff(const Screen& shown, const Screen& next,
@@ -1016,8 +1010,7 @@ std::string Diff(const Screen& shown, const Screen& next,
   }
   if (next.cursor.visible && !was_visible) out += "\x1b[?25h";
   if (!known || was.shape != next.cursor.shape) {
-    out += kShapeSequences[static_cast<std::size_t>(next.cursor.shape)]
-                          [options.linux_console ? 1 : 0];
+    out += CursorShapeBytes(next.cursor.shape, options.linux_console);
   }
   pen = finish.state().pen;
   return out;

@@ -128,7 +128,8 @@ class Pane:
 
     def __init__(self, columns=80, rows=25, config=None, extra_conf=""):
         if TMUX is None:
-            raise unittest.SkipTest("tmux is not installed")
+            raise AssertionError("tmux is not installed: apt-get install "
+                                 "tmux (the Debian package tmux)")
         self.dir = tempfile.mkdtemp(prefix="cbcfg-e2e-")
         self.columns, self.rows = columns, rows
         self.socket = os.path.join(self.dir, ".tmux-socket")

@@ -562,6 +562,27 @@ class TerminalModesTest(unittest.TestCase):
         self.assertEqual(open(terminal.cfg_path, "rb").read(),
                          cfg_bytes(["Ab[27u"] + SAVED_VALUES[1:]))
 
+    def test_gnu_screen_gets_no_mouse_reporting_unless_it_is_tmux(self):
+        # GNU screen holds a lone ESC while any mouse mode is on, so Escape
+        # would never end the run; tmux, also under TERM=screen, is fine.
+        mouse = b"1000;1002;1003;1006"
+        for name, answer, wanted in [
+                ("GNU screen", [b"\x1b[>83;40900;0c", b"\x1b[?1;2c"], False),
+                ("tmux", [b"\x1bP>|tmux 3.3a\x1b\\", b"\x1b[?1;2c"], True)]:
+            with self.subTest(name):
+                terminal = self.terminal(answer,
+                                         env={"TERM": "screen-256color"})
+                terminal.wait_for_form()
+                terminal.send(b"\t")
+                terminal.wait_for(terminal.screen.cursor, caret_after_entry(2),
+                                  "Text2's caret after Tab")
+                terminal.send(b"\x1b")
+                self.expect_exit(terminal)
+                out = terminal.bytes_written()
+                self.assertEqual(mouse in out, wanted)
+                # Whatever was switched on is undone on the way out.
+                self.assertEqual(out.count(mouse), 2 if wanted else 0)
+
     def test_escape_typed_before_the_answer_is_kept(self):
         # The user pressed Escape before the program had started: the ESC
         # waits in the input queue, and the replies come right behind it.
