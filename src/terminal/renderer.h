@@ -51,8 +51,8 @@ inline constexpr std::uint16_t kReversed = 0x200;
 // Pre: both grids have the same size. If shown is empty (no rows) the
 // terminal's content is unknown: the whole of next is painted, and the
 // cursor's visibility and shape are sent whatever shown.cursor says. A
-// shown cursor row of -1 says only where the cursor is is unknown (the
-// terminal may have moved it): the frame begins with an absolute move. Only
+// shown cursor row of -1 means only its position is unknown (the terminal
+// may have moved it): the frame begins with an absolute move. Only
 // cursor moves, SGR colours, erases (which fill in the current background)
 // and glyphs are sent; never a raw control byte from a cell. pen is the
 // terminal's colours before the bytes and is updated to those after them.
