@@ -2,8 +2,9 @@
 """Start, paint, two keys and the quit, in an 80x25 pseudo-terminal.
 
 Each run execs one program in a scratch directory that holds the example
-CALLBACK.CFG, plays the terminal's part (it answers the capability query at
-once, as a local terminal would), and goes through the same steps:
+CALLBACK.CFG, plays the terminal's part (it answers the capability query,
+and every later request for the primary device attributes, at once, as a
+local terminal would), and goes through the same steps:
 
   start   wait until the output has been quiet for a while
   type    send "x": it replaces the selected value of Text1
@@ -29,7 +30,7 @@ Variants, run in interleaved rounds (each round runs every variant once, in
 an order that rotates):
 
   editor        the program; the terminal answers only DA1 (like tmux or
-                xterm), so a lone Escape is told by its 40 ms wait
+                xterm), so a lone Escape is confirmed by a DA1 round trip
   editor-kp     the program; the terminal also answers the keyboard flags
                 query with ESC[?0u, so the program pushes the progressive
                 protocol and Escape is sent as ESC[27u

@@ -308,7 +308,8 @@ def start_and_paint(pty):
         % (pty["rounds"], start_rounds),
         "",
         "Variants: **editor** (the terminal answers DA1 only, as tmux 3.3 "
-        "or xterm do: legacy keys, a lone Escape waits 40 ms), "
+        "or xterm do: legacy keys, a lone Escape confirmed by a DA1 round "
+        "trip, which the driver answers at once), "
         "**editor-kp** (progressive keyboard protocol), **floor-cells** "
         "and **floor-erase** (bench/floor.c: every cell written / blank "
         "runs erased with ED, EL, ECH in the current background), "
@@ -426,6 +427,10 @@ def start_and_paint(pty):
         value = median(figure(runs["editor"], path))
         goals.append((title, "%d" % value, "<= %d" % limit,
                       bytes_verdict(value, limit)))
+    # A lone Escape in the legacy form, confirmed by a round trip, against
+    # the floor, which takes a lone ESC at once.
+    ratio_goal("Escape to exit (legacy) / floor-erase", "editor",
+               "floor-erase", ("quit_ms",), 2.0)
     ratio_goal("peak RSS / floor-erase", "editor", "floor-erase",
                ("vmhwm_kib",), 1.6)
     ratio_goal("peak RSS / floor-cells", "editor", "floor-cells",
@@ -441,7 +446,7 @@ def start_and_paint(pty):
             ("typed character echo latency", "editor", ("type", "ms"), "ms"),
             ("focus move bytes", "editor", ("focus", "bytes_total"), "B"),
             ("focus move latency", "editor", ("focus", "ms"), "ms"),
-            ("Escape to exit (legacy, 40 ms wait)", "editor", ("quit_ms",),
+            ("Escape to exit (legacy, round trip)", "editor", ("quit_ms",),
              "ms"),
             ("Escape to exit (progressive)", "editor-kp", ("quit_ms",), "ms"),
             ("bytes while quitting", "editor", ("quit_bytes",), "B"),

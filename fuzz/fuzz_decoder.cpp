@@ -27,6 +27,10 @@ constexpr char kEsc = '\x1b';
 constexpr char kBel = '\x07';
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 constexpr std::string_view kStringIntroducers = "P]_^X";
+const terminal::KeyString kLinuxKeys[] = {
+    {"\x1b\t", {Key::Tab, terminal::kNoCode, terminal::kShift}},
+    {"\x1b[[A", {Key::Function, terminal::kNoCode, 0, 1}},
+};
 
 bool IsFinal(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 // Parameter, intermediate or final: a byte a sequence goes on with.
@@ -137,21 +141,24 @@ void CheckEvent(std::string_view pending, const DecodeContext& context,
   };
   const terminal::KeyEvent& key = event.key;
   const bool is_key = event.kind == InputEvent::Kind::Key;
+  const bool untypeable = is_key && key.code == terminal::kUntypeable;
   const bool coded_character =
-      is_key && key.key == Key::Character && key.code >= 32;
+      is_key && key.key == Key::Character && key.code >= 32 && !untypeable;
 
   if (context.in_paste) {
-    // Between the markers every byte is text: no key, no control byte.
+    // Between the markers every byte is text: no key, no control byte;
+    // only an answer that is due may come in between.
     using Kind = InputEvent::Kind;
-    FUZZ_CHECK(event.kind == Kind::Refused || event.kind == Kind::Ignored ||
-                   event.kind == Kind::PasteEnd || coded_character,
+    FUZZ_CHECK(untypeable || event.kind == Kind::Ignored ||
+                   event.kind == Kind::PasteEnd || coded_character ||
+                   (context.answer_due && event.kind == Kind::Reply),
                seen());
     if (event.kind == Kind::PasteEnd) FUZZ_CHECK(bytes == kPasteEnd, seen());
   }
   if (!is_key) return;
-  FUZZ_CHECK(
-      key.code == terminal::kNoCode || (key.code >= 0 && key.code <= 255),
-      seen());
+  FUZZ_CHECK(key.code == terminal::kNoCode || untypeable ||
+                 (key.code >= 0 && key.code <= 255),
+             seen());
   // Alt with a key does nothing in a field; it must bring no code along.
   if ((key.mods & terminal::kAlt) != 0) {
     FUZZ_CHECK(key.code == terminal::kNoCode, seen());
@@ -168,12 +175,11 @@ void CheckEvent(std::string_view pending, const DecodeContext& context,
     }
   }
   if (key.key == Key::Escape && bytes == "\x1b") {
-    // A lone ESC is Escape once the wait for more has run out, or once a
-    // sequence that takes no Alt follows it; never where the terminal
-    // reports Escape as a sequence of its own.
+    // A lone ESC is Escape once it is known that nothing more of it comes,
+    // or once a sequence that takes no Alt follows it.
     const bool decided =
         timed_out || (pending.size() > 1 && pending[1] == kEsc);
-    FUZZ_CHECK(decided && !context.escape_is_reported, seen());
+    FUZZ_CHECK(decided, seen());
   }
 }
 
@@ -300,10 +306,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (int variant = first; variant <= last; ++variant) {
     DecodeContext context;
     context.utf8 = (variant & 1) == 0;
-    context.escape_is_reported = (variant & 2) != 0;
+    // An answer due, with xterm's bare 0x08 and the Linux console's ESC TAB.
+    context.answer_due = (variant & 2) != 0;
+    context.bare_08_is_ctrl_backspace = context.answer_due;
+    if (context.answer_due) context.keys = kLinuxKeys;
     const std::string variant_name =
         std::string(context.utf8 ? "UTF-8" : "Latin-1") +
-        (context.escape_is_reported ? ", Escape reported" : "");
+        (context.answer_due ? ", answer due" : "");
 
     const std::vector<Step> whole = DecodeInReads(
         input, context, SkipCopy::AfterComplete, [&] { return size; });

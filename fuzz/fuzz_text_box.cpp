@@ -315,11 +315,9 @@ void CheckScroll(const State& before, const State& after, int width,
     const std::size_t expected = after.caret + extra - last;
     FUZZ_CHECK(after.scroll == expected,
                where() + " expected scroll " + std::to_string(expected));
-  } else if (after.text.size() >= before.text.size()) {
-    FUZZ_CHECK(after.scroll == before.scroll, where());
   } else {
-    // A shorter text may take back columns it no longer fills.
-    FUZZ_CHECK(after.scroll <= before.scroll, where());
+    // The caret stayed in the columns: nothing scrolls, whatever the edit.
+    FUZZ_CHECK(after.scroll == before.scroll, where());
   }
 }
 

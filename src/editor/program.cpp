@@ -15,6 +15,8 @@
 #include "forms/form.h"
 #include "platform/system_call.h"
 #include "terminal/output_options.h"
+#include "terminal/terminal_modes.h"
+#include "terminal/terminal_type.h"
 #include "terminal/tty.h"
 
 namespace editor {
@@ -23,20 +25,6 @@ namespace {
 // Thrown by EndProgram and caught only by Run, so that every guard on the
 // way out runs.
 struct EndOfRun {};
-
-// Mouse reports with motion (the pointer cell follows the mouse) in SGR
-// form, and bracketed paste.
-constexpr std::string_view kEnterModes = "\x1b[?1003;1006;2004h";
-// Colours, cursor shape and visibility back to the terminal's own, those
-// modes undone, and both key reportings reset whether or not one was
-// chosen, so a terminal that missed a push or a pop still leaves plain keys
-// behind. The event loop adds what else it switches on.
-constexpr std::string_view kLeaveModes =
-    "\x1b[m\x1b[ q\x1b[?25h\x1b[?1003;1006;2004l\x1b[<u\x1b[=0u\x1b[>4m";
-// The normal end blanks the whole screen in the default colours, with the
-// cursor at the top left.
-constexpr std::string_view kReleaseScreen = "\x1b[H\x1b[J";
-
 
 struct Console {
   bool input;
@@ -73,10 +61,11 @@ RunOutcome Run(const Options& options) {
       terminal::ReadOutputEnvironment();
   const terminal::OutputChoice choice = terminal::ChooseOutput(environment);
   if (choice.refused) {
-    platform::WriteAll(STDERR_FILENO, "callback-config: the terminal '" +
-                                environment.term.value_or("") +
-                                "' cannot show the form: it has no cursor "
-                                "addressing\n");
+    platform::WriteAll(STDERR_FILENO,
+                       "callback-config: the terminal '" +
+                           environment.term.value_or("") +
+                           "' cannot show the form: it has no cursor "
+                           "addressing\n");
     return {kExitError, 0};
   }
   std::unique_ptr<terminal::Tty> tty;
@@ -98,26 +87,23 @@ RunOutcome Run(const Options& options) {
     }
     const terminal::OutputOptions output =
         terminal::MakeOutputOptions(choice, environment);
-    terminal::DecodeContext context;
-    context.utf8 = output.charset.utf8();
-    context.upper_half = output.charset.upper_half();
 
     terminal::InstallSignalHandlers();
-    tty->Enter(kLeaveModes);
     form.Show();
-    forms::EventLoop loop(form, *tty, {kEnterModes, kLeaveModes}, output,
-                          context);
+    const std::string term = environment.term.value_or("");
+    forms::EventLoop loop(form, *tty, output, terminal::ReadTerminalType(term),
+                          term);
     const int signal_number = loop.Run();
     if (signal_number == 0) {
       // The form was unloaded (F10): the run ends as when the event loop
       // runs out of forms, with the screen released and nothing saved.
-      tty->Leave(kReleaseScreen);
+      tty->Leave(terminal::kReleaseScreen);
       return {kExitLeftWithoutSaving, 0};
     }
     tty->Leave();
     return {kExitError, signal_number};
   } catch (const EndOfRun&) {
-    if (tty != nullptr) tty->Leave(kReleaseScreen);
+    if (tty != nullptr) tty->Leave(terminal::kReleaseScreen);
     return {kExitSaved, 0};
   } catch (const errors::ProgramError& error) {
     return {ReportFatalError(error, tty.get(), console), 0};

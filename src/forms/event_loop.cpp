@@ -4,65 +4,61 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
 
 #include "forms/form_screen.h"
 
 namespace forms {
 namespace {
 
-// Outside a paste one byte is read at a time: the key that ends the run must
-// be the last byte taken from the terminal, so keys typed after it are left
-// for the shell. A paste is text up to its end marker and is read in bulk.
-constexpr std::size_t kPasteReadSize = 4096;
-constexpr std::size_t kPasteChunk = 64 * 1024;
+using Clock = terminal::InputStream::Clock;
 
-// A paste whose end marker never comes must not swallow the keyboard: it
-// ends after this long without a byte, or at this size.
-constexpr int kPasteIdleMs = 500;
-constexpr std::size_t kPasteMaxBytes = 16 * 1024 * 1024;
+terminal::DecodeContext ContextFor(const terminal::OutputOptions& output,
+                                   std::span<const terminal::KeyString> keys) {
+  terminal::DecodeContext context;
+  // Typed bytes are in the character set the terminal is drawn in.
+  context.utf8 = output.charset.utf8();
+  context.upper_half = output.charset.upper_half();
+  context.keys = keys;
+  return context;
+}
 
-constexpr std::string_view kSynchronizedBegin = "\x1b[?2026h";
-constexpr std::string_view kSynchronizedEnd = "\x1b[?2026l";
-
-// xterm sends Alt+a as a typed "á" unless asked for an ESC prefix.
-constexpr std::string_view kXtermAltPrefixOn = "\x1b[?1036h";
-constexpr std::string_view kXtermAltPrefixOff = "\x1b[?1036l";
+// Milliseconds from now to deadline, rounded up so that a wait never ends
+// just before it; -1 (no end) without a deadline.
+int WaitMs(const std::optional<Clock::time_point>& deadline) {
+  if (!deadline) return -1;
+  const auto left = *deadline - Clock::now();
+  if (left <= Clock::duration::zero()) return 0;
+  return static_cast<int>(
+      std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
 
 }  // namespace
 
-EventLoop::EventLoop(Form& form, terminal::Tty& tty, TerminalModes modes,
+EventLoop::EventLoop(Form& form, terminal::Tty& tty,
                      terminal::OutputOptions output,
-                     terminal::DecodeContext context)
+                     terminal::TerminalType type, std::string_view term)
     : form_(form),
       tty_(tty),
-      modes_(modes),
       output_(output),
-      context_(context),
+      type_(std::move(type)),
+      term_(term),
+      modes_(terminal::ModesOf(terminal::Decide({}, term_), type_)),
+      keys_(terminal::KeyStringsFor(type_, terminal::Decide({}, term_).putty)),
+      input_(ContextFor(output_, keys_)),
       size_(tty.GetSize()),
-      pen_(terminal::kUnknownPen),
-      prefix_(modes.enter) {}
-
-std::string EventLoop::ModesOn() const {
-  std::string on(modes_.enter);
-  on += terminal::ReportingOn(reporting_);
-  if (xterm_) on += kXtermAltPrefixOn;
-  return on;
-}
-
-void EventLoop::UpdateLeaveBytes() {
-  std::string leave(modes_.leave);
-  if (xterm_) leave += kXtermAltPrefixOff;
-  tty_.SetLeaveBytes(leave);
-}
+      pen_(terminal::kUnknownPen) {}
 
 void EventLoop::Present(std::string_view after) {
   const terminal::CellGrid form_cells = form_.Draw();
   form_size_ = {form_cells.rows(), form_cells.columns()};
   terminal::Screen next = FormScreen(form_cells, form_.CursorState(), size_);
   std::string frame = terminal::Diff(shown_, next, output_, pen_);
-  if (synchronized_output_ && !frame.empty()) {
-    frame.insert(0, kSynchronizedBegin);
-    frame += kSynchronizedEnd;
+  if (modes_.Has(terminal::Mode::SynchronizedOutput) && !frame.empty()) {
+    frame.insert(0, terminal::SynchronizedBegin());
+    frame += terminal::SynchronizedEnd();
   }
   frame.insert(0, prefix_);
   prefix_.clear();
@@ -76,10 +72,37 @@ void EventLoop::Present(std::string_view after) {
   dirty_ = false;
 }
 
+void EventLoop::ForgetCursorAndPen() {
+  shown_.cursor.row = -1;
+  pen_ = terminal::kUnknownPen;
+}
+
+void EventLoop::Switch(const terminal::TerminalChoice& choice) {
+  terminal::ModeSet next = terminal::ModesOf(choice, type_);
+  const std::string on = terminal::EnterBytes(modes_, next);
+  modes_ = std::move(next);
+  // A crash from here on undoes the new modes too.
+  tty_.SetLeaveBytes(terminal::LeaveBytes(modes_));
+  if (!on.empty()) {
+    tty_.Write(on);
+    ForgetCursorAndPen();
+  }
+  keys_ = terminal::KeyStringsFor(type_, choice.putty);
+  terminal::DecodeContext& context = input_.context();
+  context.keys = keys_;
+  context.bare_08_is_ctrl_backspace = choice.bare_08_is_ctrl_backspace;
+  // tmux erases in the current background even when TERM names screen.
+  if (choice.tmux) output_.background_erase = true;
+}
+
+void EventLoop::ConcludeProbe() {
+  probing_ = false;
+  Switch(terminal::Decide(answers_, term_));
+}
+
 void EventLoop::TakeBackTerminal() {
-  tty_.Enter(modes_.leave);
-  UpdateLeaveBytes();
-  prefix_ = ModesOn();
+  tty_.Enter(terminal::LeaveBytes(modes_));
+  prefix_ = terminal::EnterBytes({}, modes_);
   size_ = tty_.GetSize();
   shown_ = {};
   pen_ = terminal::kUnknownPen;
@@ -93,6 +116,7 @@ bool EventLoop::HandleSignals(int& terminate) {
     return true;
   }
   if (signals.suspend) {
+    ReadOwedAnswers();
     tty_.Leave();
     terminal::StopProcess();
     TakeBackTerminal();
@@ -110,89 +134,27 @@ bool EventLoop::HandleSignals(int& terminate) {
   return false;
 }
 
-terminal::Decoded EventLoop::DecodeNext(bool timed_out) {
-  return terminal::Decode(std::string_view(pending_).substr(decoded_), context_,
-                          timed_out);
-}
-
-void EventLoop::Consume(const terminal::Decoded& decoded) {
-  decoded_ += decoded.used;
-  context_.skip = decoded.skip;
-  if (decoded_ == pending_.size()) {
-    pending_.clear();
-    decoded_ = 0;
-  }
-}
-
-bool EventLoop::ReadMore() {
-  char buffer[kPasteReadSize];
-  const std::size_t wanted = context_.in_paste ? sizeof buffer : 1;
-  const std::size_t got = tty_.Read(buffer, wanted);
-  if (got == 0) return false;
-  if (decoded_ > 0 && decoded_ >= pending_.size() / 2) {
-    pending_.erase(0, decoded_);
-    decoded_ = 0;
-  }
-  pending_.append(buffer, got);
-  return true;
-}
-
-void EventLoop::LearnCapabilities() {
-  // The query goes out with the first frame, so a terminal that answers
-  // nothing delays nothing the user sees.
-  Present(terminal::kCapabilityQuery);
-  terminal::CapabilityExchange exchange(context_);
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(terminal::kCapabilityWaitMs);
-  char byte = 0;
-  while (!exchange.complete()) {
-    // Once the replies are in, only a lone Escape can be left waiting.
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    const int timeout =
-        exchange.probe().complete()
-            ? terminal::kEscapeWaitMs
-            : static_cast<int>(std::max<std::int64_t>(left.count(), 0));
-    const terminal::Tty::Wait wait = tty_.WaitInput(timeout);
-    if (wait == terminal::Tty::Wait::TimedOut) {
-      if (!exchange.probe().complete()) break;
-      exchange.TimeOut();
-    } else if (wait == terminal::Tty::Wait::Readable) {
-      if (tty_.Read(&byte, 1) == 0) {
-        hung_up_ = true;
-        break;
-      }
-      exchange.Add(std::string_view(&byte, 1));
-    }
-  }
-  early_events_ = exchange.TakeEvents();
-  pending_ = exchange.TakeRest();
-  decoded_ = 0;
-  context_ = exchange.context();
-  const terminal::CapabilityProbe& probe = exchange.probe();
-  reporting_ = probe.reporting();
-  synchronized_output_ = probe.synchronized_output();
-  // tmux erases in the current background even when TERM names screen.
-  if (probe.tmux()) output_.background_erase = true;
-  xterm_ = probe.xterm();
-  context_.escape_is_reported =
-      reporting_ == terminal::KeyReporting::Progressive;
-  UpdateLeaveBytes();
-  std::string on = terminal::ReportingOn(reporting_);
-  if (xterm_) on += kXtermAltPrefixOn;
-  if (!on.empty()) tty_.Write(on);
-}
-
 bool EventLoop::TakesInput(const terminal::InputEvent& event) const {
   using Kind = terminal::InputEvent::Kind;
   if (FormFits(form_size_, size_)) return true;
   // Nothing is typed blind while the form is not shown: only the keys that
-  // leave, and the markers that keep a paste from being taken as keys.
+  // leave, the terminal's replies, and the markers that keep a paste from
+  // being taken as keys.
   const terminal::KeyEvent& key = event.key;
-  return event.kind == Kind::PasteBegin || event.kind == Kind::PasteEnd ||
-         (event.kind == Kind::Key && !context_.in_paste &&
-          (key.key == terminal::Key::Escape ||
-           (key.key == terminal::Key::Function && key.function == 10)));
+  switch (event.kind) {
+    case Kind::Key:
+      return !input_.context().in_paste &&
+             (key.key == terminal::Key::Escape ||
+              (key.key == terminal::Key::Function && key.function == 10));
+    case Kind::Mouse:
+      return false;
+    case Kind::PasteBegin:
+    case Kind::PasteEnd:
+    case Kind::Reply:
+    case Kind::Ignored:
+      break;
+  }
+  return true;
 }
 
 void EventLoop::Dispatch(const terminal::InputEvent& event) {
@@ -200,13 +162,8 @@ void EventLoop::Dispatch(const terminal::InputEvent& event) {
   if (!TakesInput(event)) return;
   switch (event.kind) {
     case Kind::Key:
-      if (context_.in_paste) {
-        if (event.key.code > 0) {
-          paste_.push_back(static_cast<char>(event.key.code));
-          ++paste_total_;
-        }
-        if (paste_.size() >= kPasteChunk) FlushPaste();
-        if (paste_total_ >= kPasteMaxBytes) EndPaste();
+      if (input_.context().in_paste) {
+        PasteKey(event.key);
       } else {
         form_.HandleKey(event.key);
       }
@@ -215,93 +172,114 @@ void EventLoop::Dispatch(const terminal::InputEvent& event) {
       form_.HandleMouse(event.mouse);
       break;
     case Kind::PasteBegin:
-      context_.in_paste = true;
-      paste_refused_ = paste_beeped_ = false;
-      paste_total_ = 0;
+      paste_.Begin();
       break;
     case Kind::PasteEnd:
-      EndPaste();
-      break;
-    case Kind::Refused:
-      if (context_.in_paste) {
-        paste_refused_ = true;
-      } else {
-        ++beeps_;
-      }
+      FlushPaste();
       break;
     case Kind::Reply:
+      if (probing_) answers_.Take(event.reply);
+      return;
     case Kind::Ignored:
       return;
   }
   dirty_ = true;
 }
 
-void EventLoop::FlushPaste() {
-  if (!paste_.empty()) {
-    form_.HandlePaste(paste_);
-    paste_.clear();
-  }
-  int beeps = form_.TakeBeeps();
-  if (paste_refused_) ++beeps;
-  paste_refused_ = false;
-  // One beep for the whole paste, however many chunks it came in.
-  if (beeps > 0 && !paste_beeped_) {
-    ++beeps_;
-    paste_beeped_ = true;
+void EventLoop::PasteKey(const terminal::KeyEvent& key) {
+  switch (paste_.Take(key)) {
+    case Paste::Step::Kept:
+    case Paste::Step::Dropped:
+      break;
+    case Paste::Step::PieceFull:
+      FlushPaste();
+      break;
+    case Paste::Step::Alone:
+      // A character the page lacks goes through the field's key-press
+      // procedure like a typed one, after what came before it.
+      FlushPaste();
+      form_.HandleKey(key);
+      FlushPaste();
+      break;
   }
 }
 
-void EventLoop::EndPaste() {
-  FlushPaste();
-  context_.in_paste = false;
+void EventLoop::FlushPaste() {
+  const std::string piece = paste_.TakePiece();
+  if (!piece.empty()) form_.HandlePaste(piece);
+  if (paste_.Beep(form_.TakeBeeps() > 0)) ++beeps_;
+}
+
+void EventLoop::WaitAndRead() {
+  switch (tty_.WaitInput(WaitMs(input_.Deadline()))) {
+    case terminal::Tty::Wait::Interrupted:
+    case terminal::Tty::Wait::TimedOut:
+      return;
+    case terminal::Tty::Wait::Readable:
+      break;
+  }
+  char buffer[terminal::kPasteReadSize];
+  const std::size_t got =
+      tty_.Read(buffer, std::min(sizeof buffer, input_.ReadSize()));
+  if (got == 0) {
+    hung_up_ = true;
+    return;
+  }
+  input_.Add(std::string_view(buffer, got), Clock::now());
+}
+
+void EventLoop::ReadOwedAnswers() {
+  for (;;) {
+    // The answer may be read already, behind the key that ended the run.
+    // What comes before it is dropped: the run is over.
+    while (input_.Next(Clock::now())) {
+    }
+    input_.TakeQuery();
+    if (hung_up_ || !input_.AnswerDue(Clock::now())) return;
+    WaitAndRead();
+  }
 }
 
 int EventLoop::Run() {
-  LearnCapabilities();
-  for (;;) {
-    if (!form_.loaded()) return 0;
-    if (hung_up_) return SIGHUP;
-    int terminate = 0;
-    if (HandleSignals(terminate)) return terminate;
-    if (!early_events_.empty()) {
-      const terminal::InputEvent event = early_events_.front();
-      early_events_.pop_front();
-      Dispatch(event);
-      continue;
-    }
+  tty_.Enter(terminal::LeaveBytes(modes_));
+  // The modes and the query go out with the first frame, so a terminal
+  // that answers nothing delays nothing the user sees.
+  prefix_ = terminal::EnterBytes({}, modes_);
+  Present(terminal::kStartupQuery);
+  input_.Asked(Clock::now());
+  ForgetCursorAndPen();
+  try {
+    for (;;) {
+      if (!form_.loaded()) {
+        ReadOwedAnswers();
+        return 0;
+      }
+      if (hung_up_) return SIGHUP;
+      int terminate = 0;
+      if (HandleSignals(terminate)) {
+        ReadOwedAnswers();
+        return terminate;
+      }
+      const std::optional<terminal::InputEvent> event =
+          input_.Next(Clock::now());
+      if (event) Dispatch(*event);
+      if (probing_ && !input_.awaiting_answer()) ConcludeProbe();
+      if (event) continue;
 
-    const terminal::Decoded decoded = DecodeNext(/*timed_out=*/false);
-    if (decoded.match == terminal::Match::Complete) {
-      Consume(decoded);
-      Dispatch(decoded.event);
-      continue;
+      const std::string query = input_.TakeQuery();
+      if (!query.empty()) tty_.Write(query);
+      // Draw once the input that is already there has been handled.
+      if (dirty_ && tty_.WaitInput(0) != terminal::Tty::Wait::Readable) {
+        if (input_.context().in_paste) FlushPaste();
+        Present();
+      }
+      WaitAndRead();
     }
-    // Draw once the input that is already there has been handled.
-    if (dirty_ && tty_.WaitInput(0) != terminal::Tty::Wait::Readable) {
-      if (context_.in_paste) FlushPaste();
-      Present();
-    }
-    const bool partial = decoded.match == terminal::Match::Partial;
-    const int timeout = context_.in_paste ? kPasteIdleMs
-                        : partial         ? terminal::kEscapeWaitMs
-                                          : -1;
-    switch (tty_.WaitInput(timeout)) {
-      case terminal::Tty::Wait::Interrupted:
-        break;
-      case terminal::Tty::Wait::TimedOut:
-        if (partial) {
-          const terminal::Decoded late = DecodeNext(/*timed_out=*/true);
-          Consume(late);
-          if (late.match == terminal::Match::Complete) Dispatch(late.event);
-        } else if (context_.in_paste) {
-          EndPaste();
-          dirty_ = true;
-        }
-        break;
-      case terminal::Tty::Wait::Readable:
-        if (!ReadMore()) hung_up_ = true;
-        break;
-    }
+  } catch (...) {
+    // An event procedure ended the run, or a save failed: either way no
+    // answer the terminal owes may reach the shell.
+    ReadOwedAnswers();
+    throw;
   }
 }
 

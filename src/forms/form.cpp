@@ -140,11 +140,16 @@ void Form::KeyToField(const terminal::KeyEvent& key) {
   if (key.code != terminal::kNoCode) {
     std::int16_t code = static_cast<std::int16_t>(key.code);
     events_.KeyPress(*this, field, code);
-    const int low_byte = code & 0x00FF;
-    if (low_byte == 0) return;
-    if (low_byte != key.code) {
-      edit.key = KeyForCode(low_byte);
-      edit.code = low_byte;
+    // A character the code page lacks has a code with no low byte to cut
+    // to: kept by the procedure, it reaches the editing as it is, which
+    // refuses it with the beep; discarded, it goes silently like any code.
+    if (code != terminal::kUntypeable) {
+      const int low_byte = code & 0x00FF;
+      if (low_byte == 0) return;
+      if (low_byte != key.code) {
+        edit.key = KeyForCode(low_byte);
+        edit.code = low_byte;
+      }
     }
   }
   if (MutableBox(field).Edit(edit, edit_) == EditResult::Refused) ++beeps_;

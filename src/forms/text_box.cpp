@@ -223,13 +223,9 @@ EditResult TextBox::Insert(std::string_view text) {
     return EditResult::Refused;
   }
   caret_ = anchor_ = start + text.size();
-  const bool scrolled = KeepCaretVisible(/*by_mouse=*/false);
-  if (!scrolled && new_size < old_size) {
-    // A shorter text should not leave the field blank behind the caret
-    // while text hides on the left: show no more empty columns after the
-    // end than typing up to it would have left.
-    scroll_ = std::min(scroll_, ScrollForCaretAt(new_size, false));
-  }
+  // Only a caret that would leave the field's columns scrolls it: a
+  // deletion that keeps the caret in view leaves the text where it is.
+  KeepCaretVisible(/*by_mouse=*/false);
   return EditResult::Done;
 }
 

@@ -258,8 +258,7 @@ constexpr ReplyRow kReplies[] = {
     {'>', 0, 'm', 4, Reply::Kind::ModifyOtherKeys, kNoParameter, 1},
     {'?', '$', 'y', kAnyParameter, Reply::Kind::ModeReport, 0, 1},
     {0, '$', 'y', kAnyParameter, Reply::Kind::ModeReport, 0, 1},
-    {'>', 0, 'c', kAnyParameter, Reply::Kind::Other, kNoParameter,
-     kNoParameter},
+    {'>', 0, 'c', kAnyParameter, Reply::Kind::SecondaryAttributes, 0, 1},
     {'>', 0, 'm', kAnyParameter, Reply::Kind::Other, kNoParameter,
      kNoParameter},
 };
@@ -307,7 +306,12 @@ InputEvent KeyInput(const KeyEvent& key) {
 }
 
 InputEvent Ignored() { return OfKind(InputEvent::Kind::Ignored); }
-InputEvent Refused() { return OfKind(InputEvent::Kind::Refused); }
+
+// A character that code page 437 does not hold, or bytes that are no
+// character at all: a key like any other, whose code no field can type.
+InputEvent Untypeable(Modifiers mods) {
+  return KeyInput({Key::Character, kUntypeable, mods});
+}
 
 Decoded Complete(const InputEvent& event, std::size_t used,
                  Skip skip = Skip::Nothing) {
@@ -320,9 +324,9 @@ Decoded Partial(Skip skip = Skip::Nothing) {
 
 // What a call that must wait for more bytes returns: Partial, or once the
 // wait has run out, the whole of pending as the event the caller decided.
-Decoded Wait(std::string_view pending, bool timed_out,
+Decoded Wait(std::string_view pending, bool ended,
              const InputEvent& on_timeout) {
-  return timed_out ? Complete(on_timeout, pending.size()) : Partial();
+  return ended ? Complete(on_timeout, pending.size()) : Partial();
 }
 
 Modifiers FromParameter(int parameter) {
@@ -355,7 +359,7 @@ KeyEvent ControlKey(unsigned char byte, Modifiers mods) {
 
 InputEvent TypedCharacter(char32_t character, Modifiers mods) {
   const std::optional<std::uint8_t> byte = Cp437FromTyped(character);
-  if (!byte) return Refused();
+  if (!byte) return Untypeable(mods);
   return KeyInput({Key::Character, *byte, mods});
 }
 
@@ -410,7 +414,7 @@ InputEvent CodePointKey(std::uint32_t code_point, Modifiers mods) {
 }
 
 // A CSI or SS3 sequence taken apart.
-struct Sequence {
+struct ControlSequence {
   Intro intro = Intro::Csi;
   char marker = 0;        // < = > ? before the parameters
   char intermediate = 0;  // the one byte from 0x20 to 0x2F, e.g. $
@@ -425,7 +429,7 @@ struct Sequence {
   }
 };
 
-InputEvent ReplyInput(const Sequence& sequence) {
+InputEvent ReplyInput(const ControlSequence& sequence) {
   for (const ReplyRow& row : kReplies) {
     const bool first_fits =
         row.first == kAnyParameter ||
@@ -451,7 +455,7 @@ InputEvent ReplyInput(const Sequence& sequence) {
 }
 
 // CSI < b ; x ; y M (press, motion, wheel) or m (release).
-InputEvent MouseInput(const Sequence& sequence) {
+InputEvent MouseInput(const ControlSequence& sequence) {
   const int buttons = sequence.Parameter(0);
   const bool release = sequence.final == 'm';
   const bool wheel = (buttons & 64) != 0;
@@ -477,7 +481,7 @@ InputEvent MouseInput(const Sequence& sequence) {
   return event;
 }
 
-InputEvent NumberInput(const Sequence& sequence, Modifiers implied) {
+InputEvent NumberInput(const ControlSequence& sequence, Modifiers implied) {
   // Only the tilde form carries a modifier parameter.
   const bool tilde = sequence.final == '~';
   if (sequence.count == 0 || (!tilde && sequence.count != 1)) return Ignored();
@@ -501,7 +505,7 @@ const FinalKey* FindFinal(Intro intro, char final) {
 }
 
 // X, 1;m X, and (old terminals) m X.
-InputEvent FinalInput(const Sequence& sequence) {
+InputEvent FinalInput(const ControlSequence& sequence) {
   const FinalKey* row = FindFinal(sequence.intro, sequence.final);
   if (row == nullptr || sequence.intermediate != 0) return Ignored();
   int modifier = sequence.Parameter(0);
@@ -512,7 +516,7 @@ InputEvent FinalInput(const Sequence& sequence) {
   return RowKey(row->key, FromParameter(modifier));
 }
 
-InputEvent Classify(const Sequence& sequence) {
+InputEvent Classify(const ControlSequence& sequence) {
   if (sequence.malformed) return Ignored();
   if (sequence.intro == Intro::Ss3) return FinalInput(sequence);
   const InputEvent reply = ReplyInput(sequence);
@@ -546,7 +550,8 @@ InputEvent Classify(const Sequence& sequence) {
 // rxvt ends Shift+Home and its kin in $, which is otherwise an
 // intermediate byte (as in CSI ? 2026 ; 1 $ y). Only a lone number before
 // it makes it a final.
-bool IsRxvtDollar(const Sequence& sequence, bool digits, unsigned char byte) {
+bool IsRxvtDollar(const ControlSequence& sequence, bool digits,
+                  unsigned char byte) {
   return byte == '$' && sequence.intro == Intro::Csi && sequence.marker == 0 &&
          sequence.intermediate == 0 && sequence.count == 1 && digits &&
          !sequence.malformed;
@@ -554,8 +559,8 @@ bool IsRxvtDollar(const Sequence& sequence, bool digits, unsigned char byte) {
 
 // Pre: pending[0, start) is ESC [ or ESC O.
 Decoded DecodeSequence(std::string_view pending, Intro intro, std::size_t start,
-                       bool timed_out) {
-  Sequence sequence;
+                       bool ended) {
+  ControlSequence sequence;
   sequence.intro = intro;
   bool digits = false;  // the current parameter has digits
   bool sub_parameter = false;
@@ -568,8 +573,13 @@ Decoded DecodeSequence(std::string_view pending, Intro intro, std::size_t start,
       const bool x10_mouse = intro == Intro::Csi && byte == 'M' &&
                              i == start;  // CSI M b x y, three raw bytes
       if (x10_mouse) {
+        // Its bytes are 32 and up: a control byte (the ESC of whatever
+        // comes next) cuts it off.
+        for (std::size_t k = i + 1; k < std::min(pending.size(), i + 4); ++k) {
+          if (At(pending, k) < 0x20) return Complete(Ignored(), k);
+        }
         if (pending.size() >= i + 4) return Complete(Ignored(), i + 4);
-        return Wait(pending, timed_out, Ignored());
+        return Wait(pending, ended, Ignored());
       }
       return Complete(Classify(sequence), i + 1);
     }
@@ -610,7 +620,7 @@ Decoded DecodeSequence(std::string_view pending, Intro intro, std::size_t start,
   if (pending.size() >= kMaxSequence) {
     return Complete(Ignored(), kMaxSequence, Skip::SequenceTail);
   }
-  return Wait(pending, timed_out, Ignored());
+  return Wait(pending, ended, Ignored());
 }
 
 // Where a string (DCS, OSC, APC, PM, SOS) ends: after BEL or ST (ESC \),
@@ -630,6 +640,9 @@ StringEnd ScanString(std::string_view pending, std::size_t start) {
     // An ESC at the end may yet be ST, whatever the length.
     if (i + 1 == pending.size()) return {StringEnd::Kind::Open, 0};
     if (At(pending, i + 1) == '\\') return {StringEnd::Kind::Terminated, i + 2};
+    // ESC ESC: the first was meant as the terminator, whatever the second
+    // begins, so it stays with the string and types nothing.
+    if (At(pending, i + 1) == kEsc) return {StringEnd::Kind::Cut, i + 1};
     return {StringEnd::Kind::Cut, i};
   }
   if (pending.size() >= kMaxString) return {StringEnd::Kind::TooLong, 0};
@@ -659,7 +672,7 @@ InputEvent StringReply(std::string_view string) {
 }
 
 // Pre: pending starts with ESC and one of kStringIntroducers.
-Decoded DecodeString(std::string_view pending, bool timed_out) {
+Decoded DecodeString(std::string_view pending, bool ended) {
   const StringEnd end = ScanString(pending, 2);
   switch (end.kind) {
     case StringEnd::Kind::Terminated:
@@ -671,12 +684,12 @@ Decoded DecodeString(std::string_view pending, bool timed_out) {
     case StringEnd::Kind::Open:
       break;
   }
-  return Wait(pending, timed_out, Ignored());
+  return Wait(pending, ended, Ignored());
 }
 
 // Pre: pending starts with ESC [ [.
-Decoded DecodeLinuxKey(std::string_view pending, bool timed_out) {
-  if (pending.size() < 4) return Wait(pending, timed_out, Ignored());
+Decoded DecodeLinuxKey(std::string_view pending, bool ended) {
+  if (pending.size() < 4) return Wait(pending, ended, Ignored());
   const unsigned char byte = At(pending, 3);
   if (!IsFinal(byte)) return Complete(Ignored(), 3);
   const FinalKey* row = FindFinal(Intro::Linux, static_cast<char>(byte));
@@ -685,12 +698,16 @@ Decoded DecodeLinuxKey(std::string_view pending, bool timed_out) {
 
 // One character of text: ASCII, UTF-8, or outside UTF-8 one byte of the
 // terminal's set. nullopt marks a maximal invalid subpart of UTF-8, or a
-// byte the set has no character for.
+// byte the set has no character for; cut, a character whose next byte is no
+// continuation byte at all: a fragment of a character whose rest never came.
 struct Text {
   Match match;
   std::size_t used;
   std::optional<char32_t> character;
+  bool cut = false;
 };
+
+bool IsContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
 
 // Pre: pending is not empty.
 Text ReadText(std::string_view pending, const DecodeContext& context) {
@@ -709,7 +726,9 @@ Text ReadText(std::string_view pending, const DecodeContext& context) {
       const unsigned char byte = At(pending, k);
       const unsigned char low = k == 1 ? row.second_low : 0x80;
       const unsigned char high = k == 1 ? row.second_high : 0xBF;
-      if (byte < low || byte > high) return {Match::Complete, k, std::nullopt};
+      if (byte < low || byte > high) {
+        return {Match::Complete, k, std::nullopt, !IsContinuation(byte)};
+      }
       character = (character << 6) | (byte & 0x3F);
     }
     return {Match::Complete, row.length, character};
@@ -719,10 +738,11 @@ Text ReadText(std::string_view pending, const DecodeContext& context) {
 
 // Pre: pending starts with a byte that is not a control byte.
 Decoded DecodeText(std::string_view pending, const DecodeContext& context,
-                   bool timed_out) {
+                   bool ended) {
   const Text text = ReadText(pending, context);
-  if (text.match == Match::Partial) return Wait(pending, timed_out, Refused());
-  if (!text.character) return Complete(Refused(), text.used);
+  if (text.match == Match::Partial) return Wait(pending, ended, Ignored());
+  if (text.cut) return Complete(Ignored(), text.used);
+  if (!text.character) return Complete(Untypeable(0), text.used);
   return Complete(TypedCharacter(*text.character, 0), text.used);
 }
 
@@ -730,12 +750,13 @@ Decoded DecodeText(std::string_view pending, const DecodeContext& context,
 // Pre: pending is ESC and at least one byte that is neither ESC nor the
 // start of a sequence.
 Decoded DecodeAltKey(std::string_view pending, const DecodeContext& context,
-                     bool timed_out) {
+                     bool ended) {
   const unsigned char byte = At(pending, 1);
   if (IsControl(byte)) return Complete(KeyInput(ControlKey(byte, kAlt)), 2);
   const Text text = ReadText(pending.substr(1), context);
-  if (text.match == Match::Partial) return Wait(pending, timed_out, Refused());
-  if (!text.character) return Complete(Refused(), 1 + text.used);
+  if (text.match == Match::Partial) return Wait(pending, ended, Ignored());
+  if (text.cut) return Complete(Ignored(), 1 + text.used);
+  // With Alt any character, or none, is a key without a code.
   return Complete(KeyInput({Key::Character, kNoCode, kAlt}), 1 + text.used);
 }
 
@@ -761,42 +782,82 @@ Decoded WithAlt(const Decoded& inner, const InputEvent& lone_escape) {
   }
 }
 
+// The key string pending starts with (the first such row), and whether
+// pending is the start of a longer one.
+struct KeyStringMatch {
+  const KeyString* row = nullptr;
+  bool prefix = false;
+};
+
+KeyStringMatch MatchKeyString(std::string_view pending,
+                              std::span<const KeyString> keys) {
+  KeyStringMatch match;
+  for (const KeyString& row : keys) {
+    if (pending.starts_with(row.bytes)) {
+      if (match.row == nullptr) match.row = &row;
+    } else if (std::string_view(row.bytes).starts_with(pending)) {
+      match.prefix = true;
+    }
+  }
+  return match;
+}
+
 // Pre: pending starts with ESC. alt_prefix: whether the ESC may be Alt on
 // the key after it; only one ESC can be, so the inner one of ESC ESC is not.
 Decoded DecodeEscape(std::string_view pending, const DecodeContext& context,
-                     bool timed_out, bool alt_prefix) {
-  // When the terminal reports Escape as CSI 27 u, a bare ESC is only ever
-  // the start of a sequence that never came.
-  const InputEvent lone_escape = context.escape_is_reported
-                                     ? Ignored()
-                                     : KeyInput(WithCode(Key::Escape, 0));
-  if (pending.size() == 1) return Wait(pending, timed_out, lone_escape);
+                     bool ended, bool alt_prefix) {
+  // Alone, an ESC is the Escape key in every reporting mode: a terminal
+  // that answered the keyboard protocol's query may still not act on the
+  // push (a proxy forwards the query to the terminal behind it).
+  const InputEvent lone_escape = KeyInput(WithCode(Key::Escape, 0));
+  const KeyStringMatch named = MatchKeyString(pending, context.keys);
+  if (named.row != nullptr) {
+    return Complete(RowKey(named.row->key, 0), named.row->bytes.size());
+  }
+  if (named.prefix && !ended) return Partial();
+  if (pending.size() == 1) return Wait(pending, ended, lone_escape);
   const unsigned char next = At(pending, 1);
   if (next == '[') {
     // The Linux console's F1 to F5, whose second [ a plain CSI would take
     // for its final byte.
     if (pending.size() > 2 && At(pending, 2) == '[') {
-      return DecodeLinuxKey(pending, timed_out);
+      return DecodeLinuxKey(pending, ended);
     }
-    return DecodeSequence(pending, Intro::Csi, 2, timed_out);
+    return DecodeSequence(pending, Intro::Csi, 2, ended);
   }
-  if (next == 'O') return DecodeSequence(pending, Intro::Ss3, 2, timed_out);
+  if (next == 'O') return DecodeSequence(pending, Intro::Ss3, 2, ended);
   if (kStringIntroducers.find(static_cast<char>(next)) !=
       std::string_view::npos) {
-    return DecodeString(pending, timed_out);
+    return DecodeString(pending, ended);
   }
-  // Shift+Tab of the Linux console's distribution keymaps.
-  if (next == '\t') return Complete(KeyInput({Key::Tab, kNoCode, kShift}), 2);
   if (!alt_prefix) return Complete(lone_escape, 1);
   if (next == kEsc) {
-    return WithAlt(DecodeEscape(pending.substr(1), context, timed_out, false),
+    return WithAlt(DecodeEscape(pending.substr(1), context, ended, false),
                    lone_escape);
   }
-  return DecodeAltKey(pending, context, timed_out);
+  return DecodeAltKey(pending, context, ended);
+}
+
+// A reply to our query inside a paste: the terminal answered while the
+// paste came in. Partial while it may still become one; otherwise the ESC
+// is dropped like any control byte of the paste.
+// Pre: pending starts with ESC and a byte that begins no paste end marker.
+Decoded ReplyInPaste(std::string_view pending, bool ended) {
+  const unsigned char next = At(pending, 1);
+  if (next != '[' && next != 'P') return Complete(Ignored(), 1);
+  const Decoded decoded = next == '['
+                              ? DecodeSequence(pending, Intro::Csi, 2, ended)
+                              : DecodeString(pending, ended);
+  if (decoded.match == Match::Partial) return decoded;
+  if (decoded.event.kind == InputEvent::Kind::Reply &&
+      decoded.skip == Skip::Nothing) {
+    return decoded;
+  }
+  return Complete(Ignored(), 1);
 }
 
 Decoded DecodePaste(std::string_view pending, const DecodeContext& context,
-                    bool timed_out) {
+                    bool ended) {
   const unsigned char byte = At(pending, 0);
   if (byte == kEsc) {
     const std::size_t length = std::min(pending.size(), kPasteEnd.size());
@@ -806,81 +867,86 @@ Decoded DecodePaste(std::string_view pending, const DecodeContext& context,
       }
       // The wait for the rest of the marker never makes a key: the ESC is
       // dropped like any control byte of the paste.
-      if (!timed_out) return Partial();
+      if (!ended) return Partial();
+    } else if (context.answer_due) {
+      return ReplyInPaste(pending, ended);
     }
     return Complete(Ignored(), 1);
   }
   if (IsControl(byte)) return Complete(Ignored(), 1);
-  return DecodeText(pending, context, timed_out);
+  return DecodeText(pending, context, ended);
 }
 
 // Decoding with nothing left to skip.
 Decoded DecodeFresh(std::string_view pending, const DecodeContext& context,
-                    bool timed_out) {
+                    bool ended) {
   const unsigned char byte = At(pending, 0);
   // Printable ASCII, the bulk of any paste, is its own code page byte.
   if (byte >= 0x20 && byte < 0x7F) {
     return Complete(KeyInput({Key::Character, byte}), 1);
   }
-  if (context.in_paste) return DecodePaste(pending, context, timed_out);
-  if (byte == kEsc) return DecodeEscape(pending, context, timed_out, true);
+  if (context.in_paste) return DecodePaste(pending, context, ended);
+  if (byte == kEsc) return DecodeEscape(pending, context, ended, true);
+  if (byte == 0x08 && context.bare_08_is_ctrl_backspace) {
+    return Complete(KeyInput(WithCode(Key::Backspace, kCtrl)), 1);
+  }
   if (IsControl(byte)) return Complete(KeyInput(ControlKey(byte, 0)), 1);
-  return DecodeText(pending, context, timed_out);
+  return DecodeText(pending, context, ended);
 }
 
 // The rest of an over-long sequence, up to and including its final byte.
 Decoded SkipSequenceTail(std::string_view pending, const DecodeContext& context,
-                         bool timed_out) {
+                         bool ended) {
   const std::size_t limit = std::min(pending.size(), kMaxSequence);
   for (std::size_t i = 0; i < limit; ++i) {
     const unsigned char byte = At(pending, i);
     if (IsFinal(byte)) return Complete(Ignored(), i + 1);
     if (!IsParameter(byte) && !IsIntermediate(byte)) {
       if (i > 0) return Complete(Ignored(), i);
-      return DecodeFresh(pending, context, timed_out);
+      return DecodeFresh(pending, context, ended);
     }
   }
   if (pending.size() >= kMaxSequence) {
     return Complete(Ignored(), kMaxSequence, Skip::SequenceTail);
   }
   // A pause inside a sequence means it is broken: what follows is new.
-  if (timed_out) return Complete(Ignored(), pending.size());
+  if (ended) return Complete(Ignored(), pending.size());
   return Partial(Skip::SequenceTail);
 }
 
 // The rest of an over-long string, up to and including its terminator.
 Decoded SkipStringTail(std::string_view pending, const DecodeContext& context,
-                       bool timed_out) {
+                       bool ended) {
   const StringEnd end = ScanString(pending, 0);
   switch (end.kind) {
     case StringEnd::Kind::Terminated:
       return Complete(Ignored(), end.end);
     case StringEnd::Kind::Cut:
       if (end.end > 0) return Complete(Ignored(), end.end);
-      return DecodeFresh(pending, context, timed_out);
+      return DecodeFresh(pending, context, ended);
     case StringEnd::Kind::TooLong:
       return Complete(Ignored(), kMaxString, Skip::StringTail);
     case StringEnd::Kind::Open:
       break;
   }
-  if (timed_out) return Complete(Ignored(), pending.size());
+  if (ended) return Complete(Ignored(), pending.size());
   return Partial(Skip::StringTail);
 }
 
 }  // namespace
 
 Decoded Decode(std::string_view pending, const DecodeContext& context,
-               bool timed_out) {
+               bool ended) {
   if (pending.empty()) return {Match::None, {}, 0, context.skip};
   switch (context.skip) {
     case Skip::SequenceTail:
-      return SkipSequenceTail(pending, context, timed_out);
+      return SkipSequenceTail(pending, context, ended);
     case Skip::StringTail:
-      return SkipStringTail(pending, context, timed_out);
+      return SkipStringTail(pending, context, ended);
     case Skip::Nothing:
       break;
   }
-  return DecodeFresh(pending, context, timed_out);
+  return DecodeFresh(pending, context, ended);
 }
 
 }  // namespace terminal

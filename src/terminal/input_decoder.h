@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "terminal/key_event.h"
@@ -11,7 +13,8 @@
 namespace terminal {
 
 // How long a lone ESC waits for the rest of a sequence before it is taken
-// as the Escape key, when the terminal reports keys only in legacy form.
+// as the Escape key, where the terminal gave no answer to the primary device
+// attributes request at start (elsewhere that answer decides, not a clock).
 inline constexpr int kEscapeWaitMs = 40;
 
 enum class Match { Complete, Partial, None };
@@ -39,17 +42,31 @@ constexpr std::array<char32_t, 128> Latin1UpperHalf() {
   return upper_half;
 }
 
+// A key named by its whole byte string, as the terminfo entry of TERM gives
+// it or as a known terminal sends it; matched before the built-in forms.
+struct KeyString {
+  std::string bytes;
+  KeyEvent key;
+
+  friend bool operator==(const KeyString&, const KeyString&) = default;
+};
+
 struct DecodeContext {
   // Between the paste markers: every byte is text, control bytes are
   // dropped (returned as Ignored), and only the end marker ends it.
   bool in_paste = false;
-  // A bare ESC can never be the Escape key (the terminal reports Escape as
-  // CSI 27 u), so it always waits for the rest of its sequence.
-  bool escape_is_reported = false;
+  // The terminal owes an answer to a query of ours: a reply inside a paste
+  // is that answer, not pasted text.
+  bool answer_due = false;
+  // xterm's modifyOtherKeys reports Ctrl+H as a sequence of its own, so a
+  // bare 0x08 is what remains: Ctrl+Backspace.
+  bool bare_08_is_ctrl_backspace = false;
   // Outside UTF-8, byte 0x80 + i is the character upper_half[i] (0:
   // none), as the terminal's character set has it.
   bool utf8 = true;
   std::array<char32_t, 128> upper_half = Latin1UpperHalf();
+  // Keys by their whole bytes, tried first; the first row that matches wins.
+  std::span<const KeyString> keys;
   // Kept by the caller from Decoded::skip; Nothing at start.
   Skip skip = Skip::Nothing;
 };
@@ -57,14 +74,16 @@ struct DecodeContext {
 // Decodes the first event of pending. Never reads and never waits.
 //   Complete: event is the first event, used its length (at least 1).
 //   Partial:  pending is the start of a longer sequence or character; call
-//             again with more bytes, or with timed_out once the wait for
-//             them has run out, which then decides (a lone ESC is Escape;
-//             a cut-off sequence is Ignored, never typed as characters).
+//             again with more bytes, or with ended once it is known that no
+//             more of it will come (the terminal's answer to a query came
+//             next, or the wait ran out), which then decides: a lone ESC is
+//             Escape; a cut-off sequence or character is Ignored, never
+//             typed and never refused.
 //   None:     pending is empty.
-// With timed_out the result is never Partial. A Complete result never
-// depends on the bytes after its used ones, so however the input is split
-// across reads, the events are the same.
+// With ended the result is never Partial. A Complete result never depends
+// on the bytes after its used ones, so however the input is split across
+// reads, the events are the same.
 Decoded Decode(std::string_view pending, const DecodeContext& context,
-               bool timed_out);
+               bool ended);
 
 }  // namespace terminal

@@ -29,13 +29,18 @@ constexpr std::string_view kActionNames[] = {"Press", "Release", "Motion",
 
 // In the order of enum class Reply::Kind.
 constexpr std::string_view kReplyNames[] = {
-    "PrimaryAttributes", "KeyboardFlags", "ModifyOtherKeys",
-    "ModeReport",        "TerminalName",  "Other",
+    "PrimaryAttributes",
+    "SecondaryAttributes",
+    "KeyboardFlags",
+    "ModifyOtherKeys",
+    "ModeReport",
+    "TerminalName",
+    "Other",
 };
 
 // In the order of enum class InputEvent::Kind.
 constexpr std::string_view kEventNames[] = {
-    "Key", "Mouse", "PasteBegin", "PasteEnd", "Reply", "Refused", "Ignored",
+    "Key", "Mouse", "PasteBegin", "PasteEnd", "Reply", "Ignored",
 };
 
 // A name from a table indexed by an enumerator; a value out of range is

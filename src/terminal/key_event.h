@@ -33,11 +33,16 @@ inline constexpr Modifiers kAlt = 2;
 inline constexpr Modifiers kCtrl = 4;
 
 inline constexpr int kNoCode = -1;
+// The code of a typed character that code page 437 does not hold (and of
+// bytes that are no character at all). It lies outside 0 to 255, so no cut
+// to the low byte can make it a character: the key-press procedure may
+// discard it like any other code, and the editing refuses it.
+inline constexpr int kUntypeable = 0x100;
 
 // One key press. code is the key code a key-press procedure receives (0 to
-// 255), or kNoCode for keys that produce no character: Enter is 13, Escape
-// 27, Backspace 8, Delete 127, Ctrl+letter 1 to 26, a code page 437
-// character its byte.
+// 255, or kUntypeable), or kNoCode for keys that produce no character: Enter
+// is 13, Escape 27, Backspace 8, Delete 127, Ctrl+letter 1 to 26, a code
+// page 437 character its byte.
 struct KeyEvent {
   Key key = Key::Other;
   int code = kNoCode;
@@ -62,19 +67,23 @@ struct MouseEvent {
 // A reply the terminal sends on the input stream to a query of ours.
 struct Reply {
   enum class Kind : std::uint8_t {
-    PrimaryAttributes,  // CSI ? ... c
-    KeyboardFlags,      // CSI ? flags u
-    ModifyOtherKeys,    // CSI > 4 ; value m
-    ModeReport,         // CSI ? mode ; value $ y
-    TerminalName,       // DCS > | name ST; value: one of the names below
-    Other,              // DA2, other strings ...
+    PrimaryAttributes,    // CSI ? ... c
+    SecondaryAttributes,  // CSI > type ; version ; ... c: mode, value
+    KeyboardFlags,        // CSI ? flags u
+    ModifyOtherKeys,      // CSI > 4 ; value m
+    ModeReport,           // CSI ? mode ; value $ y
+    TerminalName,         // DCS > | name ST; value: one of the names below
+    Other,                // other strings ...
   };
   static constexpr int kOtherTerminal = 0;
   static constexpr int kTmux = 1;
   static constexpr int kXterm = 2;
   Kind kind = Kind::Other;
-  int mode = 0;   // ModeReport: the mode asked about
-  int value = 0;  // KeyboardFlags: flags; ModifyOtherKeys, ModeReport: value
+  // ModeReport: the mode asked about; SecondaryAttributes: the type.
+  int mode = 0;
+  // KeyboardFlags: flags; ModifyOtherKeys, ModeReport: value;
+  // SecondaryAttributes: the version.
+  int value = 0;
 
   friend bool operator==(const Reply&, const Reply&) = default;
 };
@@ -86,7 +95,6 @@ struct InputEvent {
     PasteBegin,
     PasteEnd,
     Reply,
-    Refused,  // a character that code page 437 does not hold: beep
     Ignored,  // a sequence consumed whole that means nothing here
   };
   Kind kind = Kind::Ignored;

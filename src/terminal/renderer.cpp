@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "terminal/row_painter.h"
+#include "terminal/terminal_modes.h"
 
 namespace terminal {
 namespace {
@@ -222,13 +223,6 @@ Plan CheaperPainting(const Frame& frame, const std::vector<Look>& target,
                                          : std::move(beginning);
 }
 
-constexpr std::string_view kShapeSequences[][2] = {
-    // xterm-like (DECSCUSR), Linux console
-    {"\x1b[ q", "\x1b[?0c"},   // Default
-    {"\x1b[3 q", "\x1b[?2c"},  // Underline, blinking
-    {"\x1b[1 q", "\x1b[?6c"},  // Block, blinking
-};
-
 // The painted cells between the cursor's visibility and its placement and
 // shape. A frame never ends in the pending-wrap state.
 std::string Finish(const Frame& frame, const Plan& plan, bool known,
@@ -244,8 +238,7 @@ std::string Finish(const Frame& frame, const Plan& plan, bool known,
   }
   if (cursor.visible && !was_visible) out += "\x1b[?25h";
   if (!known || was.shape != cursor.shape) {
-    out += kShapeSequences[static_cast<std::size_t>(cursor.shape)]
-                          [frame.options.linux_console ? 1 : 0];
+    out += CursorShapeBytes(cursor.shape, frame.options.linux_console);
   }
   pen = finish.state().pen;
   return out;

@@ -47,7 +47,9 @@ struct Screen {
 // The bytes that turn a terminal showing `shown` into one showing `next`.
 // If shown has no cells, or another size, the terminal's content is
 // unknown: the whole of next is painted, and the cursor's visibility and
-// shape are sent whatever shown.cursor says. Only cursor moves, SGR,
+// shape are sent whatever shown.cursor says. A shown cursor row of -1
+// means only its position is unknown (the terminal may have moved it): the
+// frame begins with an absolute move. Only cursor moves, SGR,
 // erases and glyphs are sent; never a raw control byte from a cell. pen is
 // the terminal's pen before the bytes and is updated to the one after
 // them. Cells are compared as the terminal shows them: a blank (space or

@@ -22,13 +22,19 @@ import harness  # noqa: E402
 from harness import (EXAMPLE, FIELD_COLUMN, FIELD_ROWS,  # noqa: E402
                      FIELD_WIDTHS, WIDTHS, cfg_bytes)
 
-QUERY = b"\x1b[?u\x1b[?4m\x1b[?2026$p\x1b[>0q\x1b[c"
-ENTER_MODES = b"\x1b[?1003;1006;2004h"
-LEAVE_MODES = (b"\x1b[m\x1b[ q\x1b[?25h\x1b[?1003;1006;2004l"
-               b"\x1b[<u\x1b[=0u\x1b[>4m")
+QUERY = b"\x1b[?u\x1b[?4m\x1b[?2026$p\x1b[>0q\x1b[>c\x1b[c"
+# The primary device attributes request alone: the round trip that confirms
+# a lone Escape.
+ROUND_TRIP = b"\x1b[c"
+DA1_ANSWER = b"\x1b[?1;2c"
+# xterm-256color's keypad transmit mode, every mouse mode, bracketed paste.
+ENTER_MODES = b"\x1b[?1h\x1b=\x1b[?1000;1002;1003;1006;2004h"
+# Both key reportings reset whatever was chosen, those modes undone, the
+# cursor shown, its shape and the colours the terminal's own.
+LEAVE_MODES = (b"\x1b[>4m\x1b[<u\x1b[=0u\x1b[?2004;1000;1002;1003;1006l"
+               b"\x1b[?1l\x1b>\x1b[?25h\x1b[ q\x1b[m")
 # Only xterm is asked for Alt as an ESC prefix.
 XTERM_ALT_ON = b"\x1b[?1036h"
-XTERM_ALT_OFF = b"\x1b[?1036l"
 PROTOCOL_ON = b"\x1b[>1u"
 MODIFY_OTHER_KEYS_ON = b"\x1b[>4;2m"
 SYNC_BEGIN = b"\x1b[?2026h"
@@ -211,7 +217,9 @@ def caret_after_entry(n):
 class FakeTerminal:
     """The program on a pseudo-terminal whose other side is this object.
     answer: the replies to the capability query, each written on its own
-    once the query has arrived."""
+    once the query has arrived. A terminal whose answer holds the primary
+    device attributes answers each later request for them too, as soon as
+    it arrives."""
 
     def __init__(self, answer, typed_ahead=b"", env=None):
         self.dir = tempfile.mkdtemp(prefix="cbcfg-pty-")
@@ -223,6 +231,9 @@ class FakeTerminal:
         self.answer = list(answer)
         self.output = bytearray()
         self.query_at = None  # where the query begins in the output
+        self.answers_da1 = any(reply.startswith(b"\x1b[?") and
+                               reply.endswith(b"c") for reply in answer)
+        self.scanned = 0  # the output is searched for requests from here
         self.lock = threading.Lock()
         self.stopping = False
         self.screen = Screen()
@@ -261,10 +272,18 @@ class FakeTerminal:
                     at = self.output.find(QUERY)
                     if at >= 0:
                         self.query_at = at
+                        self.scanned = at + len(QUERY)
                         # Answered at once, from this thread, as a
                         # terminal answers.
                         for reply in self.answer:
                             os.write(self.master, reply)
+                if self.query_at is not None and self.answers_da1:
+                    while True:
+                        at = self.output.find(ROUND_TRIP, self.scanned)
+                        if at < 0:
+                            break
+                        os.write(self.master, DA1_ANSWER)
+                        self.scanned = at + len(ROUND_TRIP)
 
     def send(self, data):
         os.write(self.master, data)
@@ -430,8 +449,11 @@ class TerminalModesTest(unittest.TestCase):
 
         after = out[query_at + len(QUERY):]
         leave = LEAVE_MODES
+        undone = [b"2026"] if case["wrapped"] else []
         if case.get("xterm"):
-            leave += XTERM_ALT_OFF
+            undone.append(b"1036")
+        if undone:
+            leave = b"\x1b[?" + b";".join(undone) + b"l" + leave
         leave_at = after.rfind(leave)
         self.assertGreaterEqual(leave_at, 0, "the modes were never reset")
         # After the reset only the blanking of the screen may follow.
@@ -446,6 +468,12 @@ class TerminalModesTest(unittest.TestCase):
                              "%r sent" % on)
         if case["reporting"]:
             running = running.replace(case["reporting"], b"", 1)
+        # A lone ESC goes out confirmed by one round trip where the terminal
+        # answers; the keyboard protocol's Escape needs none.
+        self.assertEqual(running.count(ROUND_TRIP),
+                         1 if case["escape"] == b"\x1b" and
+                         any(r.endswith(b"c") for r in case["answer"]) else 0)
+        running = running.replace(ROUND_TRIP, b"")
         # What is left is what the Tab drew: in wrapped frames only, where
         # the terminal knows the mode.
         self.assertIn(b"\x1b[", running)
@@ -533,6 +561,27 @@ class TerminalModesTest(unittest.TestCase):
         self.expect_exit(terminal)
         self.assertEqual(open(terminal.cfg_path, "rb").read(),
                          cfg_bytes(["Ab[27u"] + SAVED_VALUES[1:]))
+
+    def test_gnu_screen_gets_no_mouse_reporting_unless_it_is_tmux(self):
+        # GNU screen holds a lone ESC while any mouse mode is on, so Escape
+        # would never end the run; tmux, also under TERM=screen, is fine.
+        mouse = b"1000;1002;1003;1006"
+        for name, answer, wanted in [
+                ("GNU screen", [b"\x1b[>83;40900;0c", b"\x1b[?1;2c"], False),
+                ("tmux", [b"\x1bP>|tmux 3.3a\x1b\\", b"\x1b[?1;2c"], True)]:
+            with self.subTest(name):
+                terminal = self.terminal(answer,
+                                         env={"TERM": "screen-256color"})
+                terminal.wait_for_form()
+                terminal.send(b"\t")
+                terminal.wait_for(terminal.screen.cursor, caret_after_entry(2),
+                                  "Text2's caret after Tab")
+                terminal.send(b"\x1b")
+                self.expect_exit(terminal)
+                out = terminal.bytes_written()
+                self.assertEqual(mouse in out, wanted)
+                # Whatever was switched on is undone on the way out.
+                self.assertEqual(out.count(mouse), 2 if wanted else 0)
 
     def test_escape_typed_before_the_answer_is_kept(self):
         # The user pressed Escape before the program had started: the ESC

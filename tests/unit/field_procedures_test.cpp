@@ -114,6 +114,26 @@ TEST(KeyPress, YesNoFieldFoldsAndDiscards) {
   EXPECT_EQ(run.form.TakeBeeps(), 0);
 }
 
+// A typed character code page 437 lacks (the decoder gives it kUntypeable)
+// goes through the key-press procedure like any other code: discarded
+// silently in a digits or yes/no field, refused with the beep in free text.
+TEST(KeyPress, ACharacterThePageLacksIsFilteredLikeAnyOther) {
+  const KeyEvent euro{Key::Character, terminal::kUntypeable};
+  const struct {
+    int field;
+    int beeps;
+  } cases[] = {{1, 1}, {2, 0}, {3, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    ScriptedForm1 run;
+    TabTo(run, c.field);
+    const std::string before = run.Text(c.field);
+    Type(run, {euro});
+    EXPECT_EQ(run.Text(c.field), before);
+    EXPECT_EQ(run.form.TakeBeeps(), c.beeps);
+  }
+}
+
 TEST(KeyPress, ShiftInsertPastesUnfilteredIntoDigits) {
   ScriptedForm1 run;
   // Copy "John Smith" out of Text1, then paste it over Text2's value.

@@ -61,7 +61,8 @@ InputEvent R(Reply::Kind kind, int mode = 0, int value = 0) {
 }
 
 const InputEvent kIgnored = Of(Kind::Ignored);
-const InputEvent kRefused = Of(Kind::Refused);
+// A character code page 437 lacks, or bytes that are no character.
+const InputEvent kNoCharacter = Ch(kUntypeable);
 
 // Drives the decoder the way the terminal shell does: bytes arrive in
 // pieces, every whole event is taken at once, and the context follows the
@@ -202,9 +203,10 @@ TEST(DecodeLegacy, CursorAndEditingKeysOfEachTerminal) {
       {"\x1b[3;3~", {Alt(Key::Delete)}},
       {"\x1b[5;5~", {K(Key::PageUp, kNoCode, kCtrl)}},
       {"\x1b[6;2~", {K(Key::PageDown, kNoCode, kShift)}},
-      // Shift+Tab
+      // Shift+Tab; ESC TAB is Alt+Tab but where TERM's entry names it
+      // Shift+Tab (the Linux console's)
       {"\x1b[Z", {K(Key::Tab, kNoCode, kShift)}},
-      {"\x1b\t", {K(Key::Tab, kNoCode, kShift)}},
+      {"\x1b\t", {Alt(Key::Tab)}},
   });
 }
 
@@ -304,7 +306,7 @@ TEST(DecodeAltPrefix, EscBeforeAKeyIsAlt) {
       {"\x1b\x00"sv, {Alt(Key::Character, kCtrl)}},
       {"\x1b\xc3\xa9", {Alt(Key::Character)}},      // é
       {"\x1b\xe2\x82\xac", {Alt(Key::Character)}},  // €, not in the code page
-      {"\x1b\x80", {kRefused}},
+      {"\x1b\x80", {Alt(Key::Character)}},
       {"\x1b"
        "ab",
        {Alt(Key::Character), Ch('b')}},
@@ -316,7 +318,7 @@ TEST(DecodeAltPrefix, EscBeforeAKeyIsAlt) {
       {"\x1b\x1b[7$", {Alt(Key::Home, kShift)}},
       {"\x1b\x1b[97;5u", {Alt(Key::Character, kCtrl)}},
       {"\x1b\x1b[[A", {F(1, kAlt)}},
-      {"\x1b\x1b\t", {Alt(Key::Tab, kShift)}},
+      {"\x1b\x1b\t", {Alt(Key::Escape), K(Key::Tab)}},
       {"\x1b\x1b[99z", {kIgnored}},
       // ESC ESC before a key: Alt+Escape, and the key on its own
       {"\x1b\x1bx", {Alt(Key::Escape), Ch('x')}},
@@ -331,9 +333,47 @@ TEST(DecodeAltPrefix, EscBeforeAKeyIsAlt) {
   DecodeContext latin1;
   latin1.utf8 = false;
   ExpectDecodes({{"\x1b\xe9", {Alt(Key::Character)}}}, latin1);
-  DecodeContext reported;
-  reported.escape_is_reported = true;
-  ExpectDecodes({{"\x1b\x1bx", {kIgnored, Ch('x')}}}, reported);
+}
+
+// Keys named by their whole bytes (TERM's entry, PuTTY's habits) are
+// matched before the built-in forms, with Alt before them too; a start of
+// one waits for the rest even where the built-in forms would end sooner.
+TEST(DecodeKeyStrings, MatchedBeforeTheBuiltInForms) {
+  const KeyString keys[] = {
+      {"\x1b\t", {Key::Tab, kNoCode, kShift}},
+      {"\x1bOQ", {Key::Character, '/'}},
+      {"\x1b[A", {Key::Up, kNoCode, kCtrl}},
+      {"\x1b[3~", {Key::Delete}},
+      {"\x1bx1", {Key::Function, kNoCode, 0, 1}},
+  };
+  DecodeContext context;
+  context.keys = keys;
+  ExpectDecodes(
+      {
+          {"\x1b\t", {K(Key::Tab, kNoCode, kShift)}},
+          {"\x1bOQ", {Ch('/')}},
+          {"\x1b[A", {K(Key::Up, kNoCode, kCtrl)}},
+          {"\x1b[3~", {K(Key::Delete, 127)}},  // the row's key gets its code
+          {"\x1b\x1b\t", {Alt(Key::Tab, kShift)}},
+          {"\x1bx1", {F(1)}},
+          {"\x1bx", {}},  // may still become F1
+          {"\x1bxy", {Alt(Key::Character), Ch('y')}},
+          {"\x1b[B", {K(Key::Down)}},  // the rest as ever
+      },
+      context);
+  EXPECT_EQ(DecodeAllThenTimeOut("\x1bx", context),
+            Events{Alt(Key::Character)});
+}
+
+// Under xterm's modifyOtherKeys Ctrl+H comes as CSI 27;5;104~, and the bare
+// 0x08 left is Ctrl+Backspace, whose code 127 a digits field discards and
+// whose editing does nothing.
+TEST(DecodeControlBytes, Bare08UnderModifyOtherKeys) {
+  DecodeContext xterm;
+  xterm.bare_08_is_ctrl_backspace = true;
+  EXPECT_EQ(DecodeAll("\x08", xterm), Events{K(Key::Backspace, 127, kCtrl)});
+  EXPECT_EQ(DecodeAll("\x1b[27;5;104~", xterm), Events{Ch(8, kCtrl)});
+  EXPECT_EQ(DecodeAll("\x08"), Events{Ch(8, kCtrl)});
 }
 
 // Each key of the key table reported by the keyboard protocol (CSI code;m u
@@ -419,9 +459,9 @@ TEST(DecodeProtocol, KeysByCode) {
       {"\x1b[97;133u", {Ch(1, kCtrl)}},
       {"\x1b[97;65u", {Ch('a')}},
       // characters map to the code page
-      {"\x1b[233u", {Ch(0x82)}},   // é
-      {"\x1b[8364u", {kRefused}},  // €
-      {"\x1b[8594u", {kRefused}},  // → is the picture of Ctrl+Z, not a key
+      {"\x1b[233u", {Ch(0x82)}},       // é
+      {"\x1b[8364u", {kNoCharacter}},  // €
+      {"\x1b[8594u", {kNoCharacter}},  // → is the picture of Ctrl+Z, not a key
       // keys of the protocol's own
       {"\x1b[57358u", {K(Key::Other)}},                    // Caps Lock
       {"\x1b[57363;5u", {K(Key::Other, kNoCode, kCtrl)}},  // Menu
@@ -490,49 +530,55 @@ TEST(DecodeText, Utf8Characters) {
   ExpectDecodes({
       {"a", {Ch('a')}},
       {" ~", {Ch(' '), Ch('~')}},
-      {"\xc3\xa9", {Ch(0x82)}},          // é
-      {"\xc3\x87", {Ch(0x80)}},          // Ç
-      {"\xe2\x96\x91", {Ch(0xB0)}},      // ░
-      {"\xce\xb1", {Ch(0xE0)}},          // α
-      {"\xc2\xa0", {Ch(0xFF)}},          // no-break space
-      {"\xe2\x82\xac", {kRefused}},      // €
-      {"\xf0\x9f\x98\x80", {kRefused}},  // 😀
-      {"\xe2\x86\x92", {kRefused}},      // → never becomes Ctrl+Z
-      {"\xe2\x8c\x82", {kRefused}},      // ⌂ never becomes Delete
-      {"\xe2\x98\xba", {kRefused}},      // ☺ never becomes Ctrl+A
+      {"\xc3\xa9", {Ch(0x82)}},              // é
+      {"\xc3\x87", {Ch(0x80)}},              // Ç
+      {"\xe2\x96\x91", {Ch(0xB0)}},          // ░
+      {"\xce\xb1", {Ch(0xE0)}},              // α
+      {"\xc2\xa0", {Ch(0xFF)}},              // no-break space
+      {"\xe2\x82\xac", {kNoCharacter}},      // €
+      {"\xf0\x9f\x98\x80", {kNoCharacter}},  // 😀
+      {"\xe2\x86\x92", {kNoCharacter}},      // → never becomes Ctrl+Z
+      {"\xe2\x8c\x82", {kNoCharacter}},      // ⌂ never becomes Delete
+      {"\xe2\x98\xba", {kNoCharacter}},      // ☺ never becomes Ctrl+A
       {"\xc3\xa9"
        "a\xc3\xa9",
        {Ch(0x82), Ch('a'), Ch(0x82)}},
   });
 }
 
-TEST(DecodeText, InvalidUtf8IsRefusedPerMaximalSubpart) {
+// Malformed bytes are keys no field can type, one per maximal invalid
+// subpart; a character cut short by a byte that continues no character is a
+// fragment whose rest never came, and types nothing.
+TEST(DecodeText, InvalidUtf8IsNoCharacterPerMaximalSubpart) {
   ExpectDecodes({
-      {"\x80", {kRefused}},
-      {"\xbf\x80", {kRefused, kRefused}},
-      {"\xc0\xaf", {kRefused, kRefused}},  // overlong /
-      {"\xc1\xbf", {kRefused, kRefused}},
-      {"\xe0\x80\x80", {kRefused, kRefused, kRefused}},  // overlong
-      {"\xe0\x9f\xbf", {kRefused, kRefused, kRefused}},
-      {"\xed\xa0\x80", {kRefused, kRefused, kRefused}},  // surrogate
-      {"\xf0\x8f\xbf\xbf", {kRefused, kRefused, kRefused, kRefused}},
-      {"\xf4\x90\x80\x80", {kRefused, kRefused, kRefused, kRefused}},
-      {"\xf5\x80", {kRefused, kRefused}},
-      {"\xff", {kRefused}},
-      // a cut character is one subpart; what cut it is decoded anew
+      {"\x80", {kNoCharacter}},
+      {"\xbf\x80", {kNoCharacter, kNoCharacter}},
+      {"\xc0\xaf", {kNoCharacter, kNoCharacter}},  // overlong /
+      {"\xc1\xbf", {kNoCharacter, kNoCharacter}},
+      {"\xe0\x80\x80", {kNoCharacter, kNoCharacter, kNoCharacter}},  // overlong
+      {"\xe0\x9f\xbf", {kNoCharacter, kNoCharacter, kNoCharacter}},
+      {"\xed\xa0\x80",
+       {kNoCharacter, kNoCharacter, kNoCharacter}},  // surrogate
+      {"\xf0\x8f\xbf\xbf",
+       {kNoCharacter, kNoCharacter, kNoCharacter, kNoCharacter}},
+      {"\xf4\x90\x80\x80",
+       {kNoCharacter, kNoCharacter, kNoCharacter, kNoCharacter}},
+      {"\xf5\x80", {kNoCharacter, kNoCharacter}},
+      {"\xff", {kNoCharacter}},
+      // a cut character is dropped; what cut it is decoded anew
       {"\xe2\x82"
        "a",
-       {kRefused, Ch('a')}},
+       {kIgnored, Ch('a')}},
       {"\xf0\x9f\x98"
        "a",
-       {kRefused, Ch('a')}},
-      {"\xc3\xc3\xa9", {kRefused, Ch(0x82)}},
-      {"\xe2\x82\x1b[A", {kRefused, K(Key::Up)}},
-      {"\xe2\x82\r", {kRefused, K(Key::Enter, 13)}},
+       {kIgnored, Ch('a')}},
+      {"\xc3\xc3\xa9", {kIgnored, Ch(0x82)}},
+      {"\xe2\x82\x1b[A", {kIgnored, K(Key::Up)}},
+      {"\xe2\x82\r", {kIgnored, K(Key::Enter, 13)}},
       // the largest and smallest of each length are valid
-      {"\xf4\x8f\xbf\xbf", {kRefused}},
-      {"\xed\x9f\xbf", {kRefused}},
-      {"\xee\x80\x80", {kRefused}},
+      {"\xf4\x8f\xbf\xbf", {kNoCharacter}},
+      {"\xed\x9f\xbf", {kNoCharacter}},
+      {"\xee\x80\x80", {kNoCharacter}},
   });
 }
 
@@ -553,12 +599,13 @@ TEST(DecodeText, Latin1OutsideAUtf8Locale) {
   latin1.utf8 = false;
   ExpectDecodes(
       {
-          {"\xe9", {Ch(0x82)}},                // é
-          {"\xc7", {Ch(0x80)}},                // Ç
-          {"\xa0", {Ch(0xFF)}},                // no-break space
-          {"\xb5", {Ch(0xE6)}},                // µ
-          {"\x80", {kRefused}},                // a C1 control
-          {"\xc3\xa9", {kRefused, kRefused}},  // Ã and ©: not in the page
+          {"\xe9", {Ch(0x82)}},      // é
+          {"\xc7", {Ch(0x80)}},      // Ç
+          {"\xa0", {Ch(0xFF)}},      // no-break space
+          {"\xb5", {Ch(0xE6)}},      // µ
+          {"\x80", {kNoCharacter}},  // a C1 control
+          {"\xc3\xa9",
+           {kNoCharacter, kNoCharacter}},  // Ã and ©: not in the page
           {"a\r", {Ch('a'), K(Key::Enter, 13)}},
       },
       latin1);
@@ -576,8 +623,8 @@ TEST(DecodeText, TheTerminalsOwnOneByteSet) {
   ExpectDecodes(
       {
           {"\xe9", {Ch(0x82)}},  // é
-          {"\xa4", {kRefused}},  // €
-          {"\xbd", {kRefused}},  // œ
+          {"\xa4", {kNoCharacter}},  // €
+          {"\xbd", {kNoCharacter}},  // œ
       },
       latin9);
 }
@@ -602,9 +649,11 @@ TEST(DecodeMouse, SgrReports) {
       {"\x1b[<0;1M", {kIgnored}},
       {"\x1b[<64;1;1m", {kIgnored}},
       {"\x1b[<128;1;1M", {kIgnored}},
-      // the old X10 form: three raw bytes follow, whatever they are
+      // the old X10 form: three raw bytes of 32 and up follow; a control
+      // byte (the ESC of what comes next) cuts it off
       {"\x1b[M !!", {kIgnored}},
-      {"\x1b[M\xff\x1b[x", {kIgnored, Ch('x')}},
+      {"\x1b[M\xff\xff\xffx", {kIgnored, Ch('x')}},
+      {"\x1b[M\xff\x1b[A", {kIgnored, K(Key::Up)}},
   });
 }
 
@@ -617,7 +666,7 @@ TEST(DecodePaste, InsideTheMarkersEverythingIsText) {
        {Of(Kind::PasteBegin), Ch('a'), kIgnored, Ch('b'), kIgnored, kIgnored,
         kIgnored, kIgnored, kIgnored, Ch('['), Ch('A'), Of(Kind::PasteEnd)}},
       {"\x1b[200~\xc3\xa9\xe2\x82\xac\x80\x1b[201~",
-       {Of(Kind::PasteBegin), Ch(0x82), kRefused, kRefused,
+       {Of(Kind::PasteBegin), Ch(0x82), kNoCharacter, kNoCharacter,
         Of(Kind::PasteEnd)}},
       {"\x1b[200~\x1b[200~\x1b[201~",
        {Of(Kind::PasteBegin), kIgnored, Ch('['), Ch('2'), Ch('0'), Ch('0'),
@@ -651,7 +700,29 @@ TEST(DecodePaste, WaitInsidePasteNeverMakesAKey) {
   EXPECT_EQ(DecodeAllThenTimeOut("\x1b", paste), Events{kIgnored});
   EXPECT_EQ(DecodeAllThenTimeOut("\x1b[20", paste),
             (Events{kIgnored, Ch('['), Ch('2'), Ch('0')}));
-  EXPECT_EQ(DecodeAllThenTimeOut("\xc3", paste), Events{kRefused});
+  EXPECT_EQ(DecodeAllThenTimeOut("\xc3", paste), Events{kIgnored});
+}
+
+// The answer to a query of ours may come in the middle of a paste: while one
+// is due, a reply there is that answer; otherwise it is pasted text.
+TEST(DecodePaste, AReplyDueInsideAPasteIsNoText) {
+  DecodeContext due;
+  due.answer_due = true;
+  const std::string_view in = "\x1b[200~ab\x1b[?1;2cc\x1b[201~";
+  EXPECT_EQ(DecodeAll(in, due), (Events{Of(Kind::PasteBegin), Ch('a'), Ch('b'),
+                                        R(Reply::Kind::PrimaryAttributes),
+                                        Ch('c'), Of(Kind::PasteEnd)}));
+  Feeder byte_by_byte(due);
+  for (const char byte : in) byte_by_byte.Add(std::string_view(&byte, 1));
+  EXPECT_EQ(byte_by_byte.events(), DecodeAll(in, due));
+  EXPECT_EQ(DecodeAll(in),
+            (Events{Of(Kind::PasteBegin), Ch('a'), Ch('b'), kIgnored, Ch('['),
+                    Ch('?'), Ch('1'), Ch(';'), Ch('2'), Ch('c'), Ch('c'),
+                    Of(Kind::PasteEnd)}));
+  // What only looks like a reply is still dropped and typed as before.
+  EXPECT_EQ(DecodeAll("\x1b[200~\x1b[A\x1b[201~", due),
+            (Events{Of(Kind::PasteBegin), kIgnored, Ch('['), Ch('A'),
+                    Of(Kind::PasteEnd)}));
 }
 
 TEST(DecodeReplies, ConsumedAsReplies) {
@@ -671,7 +742,8 @@ TEST(DecodeReplies, ConsumedAsReplies) {
       {"\x1b[?2026;2$y", {R(Reply::Kind::ModeReport, 2026, 2)}},
       {"\x1b[?1036;1$y", {R(Reply::Kind::ModeReport, 1036, 1)}},
       {"\x1b[4;2$y", {R(Reply::Kind::ModeReport, 4, 2)}},
-      {"\x1b[>84;0;0c", {R(Reply::Kind::Other)}},
+      {"\x1b[>84;0;0c", {R(Reply::Kind::SecondaryAttributes, 84, 0)}},
+      {"\x1b[>0;136;0c", {R(Reply::Kind::SecondaryAttributes, 0, 136)}},
       {"\x1bP>|XTerm(379)\x1b\\",
        {R(Reply::Kind::TerminalName, 0, Reply::kXterm)}},
       {"\x1bP>|tmux 3.3a\x1b\\",
@@ -772,9 +844,9 @@ TEST(DecodeMalformed, OverLongStringTailIsNeverTyped) {
   }
 }
 
-TEST(DecodeTimeout, TheWaitDecides) {
-  DecodeContext reported;
-  reported.escape_is_reported = true;
+// Ended: the round trip's answer came next, or the wait ran out. A lone
+// ESC is the Escape key in every reporting mode; every fragment is dropped.
+TEST(DecodeEnded, WhatIsPendingIsDecided) {
   const struct {
     std::string_view in;
     DecodeContext context;
@@ -782,9 +854,7 @@ TEST(DecodeTimeout, TheWaitDecides) {
   } cases[] = {
       {"\x1b", {}, {K(Key::Escape, 27)}},
       {"a\x1b", {}, {Ch('a'), K(Key::Escape, 27)}},
-      {"\x1b", reported, {kIgnored}},
       {"\x1b\x1b", {}, {Alt(Key::Escape)}},  // never a plain Escape
-      {"\x1b\x1b", reported, {kIgnored}},
       {"\x1b\x1b\x1b", {}, {Alt(Key::Escape), K(Key::Escape, 27)}},
       {"\x1b[", {}, {kIgnored}},
       {"\x1b[1;5", {}, {kIgnored}},
@@ -794,9 +864,9 @@ TEST(DecodeTimeout, TheWaitDecides) {
       {"\x1b[M!", {}, {kIgnored}},
       {"\x1bP abc", {}, {kIgnored}},
       {"\x1b]0;x\x1b", {}, {kIgnored}},
-      {"\xc3", {}, {kRefused}},
-      {"\xf0\x9f\x98", {}, {kRefused}},
-      {"\x1b\xc3", {}, {kRefused}},
+      {"\xc3", {}, {kIgnored}},
+      {"\xf0\x9f\x98", {}, {kIgnored}},
+      {"\x1b\xc3", {}, {kIgnored}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.in)));
@@ -806,7 +876,7 @@ TEST(DecodeTimeout, TheWaitDecides) {
   }
 }
 
-TEST(DecodeTimeout, PauseInsideAnOverLongTailEndsIt) {
+TEST(DecodeEnded, PauseInsideAnOverLongTailEndsIt) {
   Feeder feeder;
   feeder.Add("\x1b[" + std::string(70, '1'));
   feeder.TimeOut();
@@ -816,7 +886,7 @@ TEST(DecodeTimeout, PauseInsideAnOverLongTailEndsIt) {
   EXPECT_EQ(feeder.events()[3], Ch('x'));
 }
 
-TEST(DecodeTimeout, OnlyPartialResultsDependOnIt) {
+TEST(DecodeEnded, OnlyPartialResultsDependOnIt) {
   for (const std::string_view in : {"\x1b[A"sv,
                                     "\x1b"
                                     "a"sv,
@@ -880,9 +950,8 @@ Events FeedByteByByte(std::string_view in, DecodeContext context = {}) {
 TEST(DecodeSplit, EveryCutGivesTheSameEvents) {
   const Events whole = DecodeAll(kMixedInput);
   // The input holds every kind of event, ending in a key.
-  for (const Kind kind :
-       {Kind::Key, Kind::Mouse, Kind::PasteBegin, Kind::PasteEnd, Kind::Reply,
-        Kind::Refused, Kind::Ignored}) {
+  for (const Kind kind : {Kind::Key, Kind::Mouse, Kind::PasteBegin,
+                          Kind::PasteEnd, Kind::Reply, Kind::Ignored}) {
     EXPECT_TRUE(
         std::any_of(whole.begin(), whole.end(),
                     [&](const InputEvent& e) { return e.kind == kind; }))
@@ -912,20 +981,28 @@ TEST(DecodeSplit, LongInputByteByByteAndRandomCuts) {
 // meets prefixes, cut-offs and junk no table lists.
 TEST(DecodeSplit, RandomBytesGiveTheSameEventsHoweverSplit) {
   const std::string_view pieces[] = {
-      "\x1b", "\x1b", "\x1b",  "[",     "[",      "O",      "P",    "]",
-      "\\",   "\x07", "0",     "1",     "2",      "7",      ";",    ";",
-      ":",    "~",    "u",     "$",     "^",      "@",      "<",    "?",
-      ">",    "M",    "m",     "A",     "a",      "x",      " ",    "\r",
-      "\t",   "\x7f", "\xc3",  "\xa9",  "\xe2",   "\x82",   "\xf0", "\x9f",
-      "\x80", "\xff", "[200~", "[201~", "[27;5;", "\x00"sv,
+      "\x1b",  "\x1b",  "\x1b",   "[",      "[",    "O",    "P",
+      "]",     "\\",    "\x07",   "0",      "1",    "2",    "7",
+      ";",     ";",     ":",      "~",      "u",    "$",    "^",
+      "@",     "<",     "?",      ">",      "M",    "m",    "A",
+      "a",     "x",     " ",      "\r",     "\t",   "\x7f", "\xc3",
+      "\xa9",  "\xe2",  "\x82",   "\xf0",   "\x9f", "\x80", "\xff",
+      "[200~", "[201~", "[27;5;", "\x00"sv, "\x08", "x1",   "[?1;2c",
   };
   const std::string long_run(70, '1');
   const std::string long_string(4100, 's');
   DecodeContext latin1;
   latin1.utf8 = false;
-  DecodeContext reported;
-  reported.escape_is_reported = true;
-  const DecodeContext contexts[] = {{}, latin1, reported};
+  // Keys by their bytes, one of them longer than what the built-in forms
+  // would end at; a reply due; xterm's bare 0x08.
+  const KeyString keys[] = {{"\x1b\t", {Key::Tab, kNoCode, kShift}},
+                            {"\x1bx1", {Key::Function, kNoCode, 0, 1}},
+                            {"\x1bOQ", {Key::Character, '/'}}};
+  DecodeContext other;
+  other.keys = keys;
+  other.answer_due = true;
+  other.bare_08_is_ctrl_backspace = true;
+  const DecodeContext contexts[] = {{}, latin1, other};
   std::mt19937 random(7);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) + 1);
   for (int trial = 0; trial < 300; ++trial) {

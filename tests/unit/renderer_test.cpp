@@ -498,6 +498,25 @@ TEST(Render, ControlBytesInCellsNeverReachTheWire) {
   }
 }
 
+// Where the terminal may have moved its cursor (st takes the start-up
+// query's CSI ? u as "restore the cursor"), the caller marks the shown
+// cursor's row -1: the next frame places the cursor absolutely before it
+// draws relative to it, even when nothing else changed.
+TEST(Render, AnUnknownCursorIsPlacedAbsolutely) {
+  CellGrid cells(25, 80, Cell{' ', 0x17});
+  cells.Put(1, 37, "John", 0x17);
+  Screen shown{cells, {true, 1, 41, CursorShape::Underline}};
+  Screen next = shown;
+  std::uint16_t pen = 0x17;
+  EXPECT_EQ(Diff(shown, next, {}, pen), "");
+  shown.cursor.row = -1;
+  EXPECT_EQ(Diff(shown, next, {}, pen), "\x1b[2;42H");
+  next.cells.Put(1, 41, "x", 0x17);
+  next.cursor.column = 42;
+  const std::string bytes = Diff(shown, next, {}, pen);
+  EXPECT_TRUE(bytes.starts_with("\x1b[2;42H")) << Escaped(bytes);
+}
+
 // ---- without colour ---------------------------------------------------
 
 // The pointer cell's attribute over another, as the form draws it.

@@ -613,27 +613,29 @@ TEST(TextBoxScroll, KeysKeepExtraColumnsOnTheSideTheCaretLeaves) {
   for (const Case& c : cases) RunCase(c);
 }
 
-// A shorter text pulls the scroll back so that no more blank columns
-// follow the text than typing up to its end would leave, unless the caret
-// left on the left, which the usual rule handles.
+// A shorter text scrolls only where the caret would leave the columns,
+// as every other edit does.
 TEST(TextBoxScroll, ShorterText) {
   const std::string thirty(30, 'a');
   const std::string forty(40, 'a');
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
   const Case cases[] = {
-      {.name = "backspace at the end slides the text back",
+      // Forty typed into a field of 37 scroll it by 9 (from J); five
+      // Backspaces leave the caret in view, so the field still shows from
+      // J, the caret 26 columns in.
+      {.name = "backspace with the caret in view keeps the scroll",
+       .keys = Join({Typed(letters), Repeat(5, Backspace())}),
+       .want_text = letters.substr(0, 35),
+       .caret = 35,
+       .scroll = 9},
+      {.name = "backspace at the end of a scrolled narrow field",
        .text = thirty,
        .sel_start = 30,
        .width = 10,
        .keys = {Backspace(), Backspace()},
        .want_text = std::string(28, 'a'),
        .caret = 28,
-       .scroll = 23},
-      {.name = "Ctrl+Delete that leaves a text that fits shows it whole",
-       .text = forty,
-       .keys =
-           Join({{Nav(Key::End)}, Repeat(20, Nav(Key::Left)), {Delete(kCtrl)}}),
-       .want_text = std::string(20, 'a'),
-       .caret = 20},
+       .scroll = 25},
       {.name = "the caret leaving on the left follows the usual rule",
        .text = thirty,
        .sel_start = 6,
@@ -643,6 +645,13 @@ TEST(TextBoxScroll, ShorterText) {
        .want_text = std::string(6, 'a'),
        .caret = 6,
        .scroll = 2},
+      {.name = "Ctrl+Delete leaves the caret, so the scroll stays",
+       .text = forty,
+       .keys =
+           Join({{Nav(Key::End)}, Repeat(20, Nav(Key::Left)), {Delete(kCtrl)}}),
+       .want_text = std::string(20, 'a'),
+       .caret = 20,
+       .scroll = 12},
   };
   for (const Case& c : cases) RunCase(c);
 }

@@ -1,0 +1,91 @@
+#include "terminal/startup_probe.h"
+
+namespace terminal {
+namespace {
+
+constexpr int kAny = -1;
+
+// PuTTY's secondary device attributes: type 0, "version" 136.
+constexpr int kPuttyType = 0;
+constexpr int kPuttyVersion = 136;
+
+// Which reply tells which fact. mode and value must match unless kAny.
+struct ReplyRow {
+  Reply::Kind kind;
+  int mode;
+  int value;
+  bool ProbeAnswers::*fact;
+};
+
+constexpr ReplyRow kReplyRows[] = {
+    {Reply::Kind::KeyboardFlags, kAny, kAny, &ProbeAnswers::keyboard_flags},
+    {Reply::Kind::ModifyOtherKeys, kAny, kAny,
+     &ProbeAnswers::modify_other_keys},
+    // 1 set, 2 reset: known; 0 unknown; 3 and 4 permanent, so switching the
+    // mode would mean nothing.
+    {Reply::Kind::ModeReport, 2026, 1, &ProbeAnswers::synchronized_output},
+    {Reply::Kind::ModeReport, 2026, 2, &ProbeAnswers::synchronized_output},
+    {Reply::Kind::TerminalName, kAny, Reply::kTmux, &ProbeAnswers::tmux},
+    {Reply::Kind::TerminalName, kAny, Reply::kXterm, &ProbeAnswers::xterm},
+    {Reply::Kind::SecondaryAttributes, kPuttyType, kPuttyVersion,
+     &ProbeAnswers::putty},
+    {Reply::Kind::PrimaryAttributes, kAny, kAny,
+     &ProbeAnswers::primary_attributes},
+};
+
+}  // namespace
+
+void ProbeAnswers::Take(const Reply& reply) {
+  for (const ReplyRow& row : kReplyRows) {
+    if (row.kind == reply.kind &&
+        (row.mode == kAny || row.mode == reply.mode) &&
+        (row.value == kAny || row.value == reply.value)) {
+      this->*row.fact = true;
+    }
+  }
+}
+
+TerminalChoice Decide(const ProbeAnswers& answers, std::string_view term) {
+  TerminalChoice choice;
+  if (answers.keyboard_flags) {
+    choice.reporting = KeyReporting::Progressive;
+  } else if (answers.modify_other_keys || answers.tmux) {
+    // tmux answers no modifyOtherKeys query but honours the setting: with
+    // its extended-keys option on it then reports Ctrl+Enter, Ctrl+Tab and
+    // Ctrl+Backspace, which it otherwise drops.
+    choice.reporting = KeyReporting::ModifyOtherKeys;
+  }
+  choice.bare_08_is_ctrl_backspace =
+      choice.reporting == KeyReporting::ModifyOtherKeys && !answers.tmux;
+  choice.mouse = !term.starts_with("screen") || answers.tmux;
+  choice.alt_prefix = answers.xterm;
+  choice.synchronized_output = answers.synchronized_output;
+  // PuTTY names itself xterm in TERM unless told otherwise.
+  choice.putty = answers.putty || term.starts_with("putty");
+  choice.tmux = answers.tmux;
+  choice.round_trip = answers.primary_attributes;
+  return choice;
+}
+
+ModeSet ModesOf(const TerminalChoice& choice, const TerminalType& type) {
+  ModeSet modes;
+  modes.keypad_on = type.keypad_on;
+  modes.keypad_off = type.keypad_off;
+  modes.linux_console = type.linux_console;
+  modes.Set(Mode::Colours, true);
+  modes.Set(Mode::CursorShape, true);
+  modes.Set(Mode::CursorVisible, true);
+  modes.Set(Mode::KeypadTransmit,
+            !type.keypad_on.empty() || !type.keypad_off.empty());
+  modes.Set(Mode::Mouse, choice.mouse);
+  modes.Set(Mode::BracketedPaste, true);
+  modes.Set(Mode::KeyboardProtocol,
+            choice.reporting == KeyReporting::Progressive);
+  modes.Set(Mode::ModifyOtherKeys,
+            choice.reporting == KeyReporting::ModifyOtherKeys);
+  modes.Set(Mode::AltPrefix, choice.alt_prefix);
+  modes.Set(Mode::SynchronizedOutput, choice.synchronized_output);
+  return modes;
+}
+
+}  // namespace terminal

@@ -1,0 +1,69 @@
+// The start-up probe: one burst of queries that goes out with the first
+// frame, the replies that answer it, and what the program then switches on
+// for the terminal that answered (a pure decision).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "terminal/key_event.h"
+#include "terminal/terminal_modes.h"
+#include "terminal/terminal_type.h"
+
+namespace terminal {
+
+// The keyboard protocol's flags, xterm's modifyOtherKeys setting, the
+// synchronized-output mode, the terminal's name, its secondary device
+// attributes and, last, its primary device attributes, which every terminal
+// answers after the rest: that reply closes the exchange.
+inline constexpr std::string_view kStartupQuery =
+    "\x1b[?u\x1b[?4m\x1b[?2026$p\x1b[>0q\x1b[>c\x1b[c";
+
+// What the replies said.
+struct ProbeAnswers {
+  bool keyboard_flags = false;
+  bool modify_other_keys = false;
+  bool synchronized_output = false;
+  bool tmux = false;   // named itself tmux, whatever TERM says
+  bool xterm = false;  // named itself xterm
+  bool putty = false;  // its secondary device attributes are PuTTY's
+  // The primary device attributes came: the terminal answers that request,
+  // so it can confirm a lone Escape by a round trip.
+  bool primary_attributes = false;
+
+  void Take(const Reply& reply);
+};
+
+enum class KeyReporting : std::uint8_t {
+  Legacy,           // classic bytes
+  ModifyOtherKeys,  // xterm's level 2: Ctrl and Alt combinations told apart
+  Progressive,      // "disambiguate escape codes": Escape is CSI 27 u
+};
+
+// What the program does with this terminal.
+struct TerminalChoice {
+  KeyReporting reporting = KeyReporting::Legacy;
+  // Mouse reports: not under GNU screen, which holds a lone ESC while any
+  // mouse mode is on; tmux, also when TERM names screen, is fine.
+  bool mouse = true;
+  // xterm sends Alt+a as "á" unless asked for an ESC prefix.
+  bool alt_prefix = false;
+  bool synchronized_output = false;
+  bool putty = false;
+  bool tmux = false;
+  // Under xterm's modifyOtherKeys Ctrl+H comes as a sequence, so a bare
+  // 0x08 is Ctrl+Backspace; tmux sends Ctrl+H as 0x08 whatever is asked.
+  bool bare_08_is_ctrl_backspace = false;
+  bool round_trip = false;
+
+  friend bool operator==(const TerminalChoice&,
+                         const TerminalChoice&) = default;
+};
+
+// Pure. With no answers at all it gives what the first frame goes out with.
+TerminalChoice Decide(const ProbeAnswers& answers, std::string_view term);
+
+// The modes a choice switches on in a terminal of this type.
+ModeSet ModesOf(const TerminalChoice& choice, const TerminalType& type);
+
+}  // namespace terminal

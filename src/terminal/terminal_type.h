@@ -1,0 +1,43 @@
+// What TERM and its terminfo entry say about the terminal's keys: the key
+// strings beside the decoder's built-in forms, and the bytes that put the
+// keypad in the transmit mode those strings describe.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal/input_decoder.h"
+#include "terminal/terminfo.h"
+
+namespace terminal {
+
+struct TerminalType {
+  bool linux_console = false;  // TERM=linux
+  // smkx and rmkx: while the form is shown the keypad transmits the strings
+  // the entry lists (st sends Delete as CSI P otherwise).
+  std::string keypad_on;
+  std::string keypad_off;
+  // keypad_on also switches the cursor keys to their application form.
+  bool application_cursor_keys = false;
+  // The entry's keys; empty where TERM names no entry.
+  std::vector<KeyString> keys;
+};
+
+// The string capabilities TerminalTypeOf reads.
+std::span<const std::string_view> TerminfoCapabilities();
+
+// Pure: the entry's keys and keypad strings. Without an entry the keypad is
+// switched as xterm does it, and the built-in forms alone name the keys.
+TerminalType TerminalTypeOf(std::string_view term, const TerminfoEntry& entry);
+
+// Reads TERM's entry, then TerminalTypeOf.
+TerminalType ReadTerminalType(std::string_view term);
+
+// The key strings the decoder is given: PuTTY's own forms first (it marks
+// Ctrl on an arrow by sending the other cursor-key form, and its
+// application keypad sends / * - as SS3 Q R S), then the entry's.
+std::vector<KeyString> KeyStringsFor(const TerminalType& type, bool putty);
+
+}  // namespace terminal

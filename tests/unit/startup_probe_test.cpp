@@ -1,0 +1,195 @@
+#include "terminal/startup_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal/input_decoder.h"
+
+namespace terminal {
+namespace {
+
+using Reporting = KeyReporting;
+
+// The answers the probe gathers from replies as a terminal sends them.
+ProbeAnswers Answers(const std::vector<std::string_view>& replies) {
+  ProbeAnswers answers;
+  for (const std::string_view reply : replies) {
+    const Decoded decoded = Decode(reply, {}, /*ended=*/true);
+    EXPECT_EQ(decoded.event.kind, InputEvent::Kind::Reply)
+        << testing::PrintToString(std::string(reply));
+    answers.Take(decoded.event.reply);
+  }
+  return answers;
+}
+
+std::string Show(const TerminalChoice& choice) {
+  constexpr std::string_view kNames[] = {"Legacy", "ModifyOtherKeys",
+                                         "Progressive"};
+  return std::string(kNames[static_cast<std::size_t>(choice.reporting)]) +
+         (choice.mouse ? " mouse" : "") + (choice.alt_prefix ? " alt" : "") +
+         (choice.synchronized_output ? " sync" : "") +
+         (choice.putty ? " putty" : "") + (choice.tmux ? " tmux" : "") +
+         (choice.bare_08_is_ctrl_backspace ? " 08" : "") +
+         (choice.round_trip ? " round-trip" : "");
+}
+
+TerminalChoice Choice(Reporting reporting, bool mouse, bool alt_prefix,
+                      bool sync, bool putty, bool tmux, bool bare_08,
+                      bool round_trip) {
+  return {reporting, mouse, alt_prefix, sync, putty, tmux, bare_08, round_trip};
+}
+
+// What each terminal answers to the start-up query, under which TERM, and
+// what it then gets.
+struct Terminal {
+  std::string_view name;
+  std::string_view term;
+  std::vector<std::string_view> replies;
+  TerminalChoice choice;
+};
+
+const Terminal kTerminals[] = {
+    {"xterm 379",
+     "xterm-256color",
+     {"\x1b[>4;0m", "\x1b[?2026;0$y", "\x1bP>|XTerm(379)\x1b\\",
+      "\x1b[>41;379;0c", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"},
+     Choice(Reporting::ModifyOtherKeys, true, true, false, false, false, true,
+            true)},
+    {"tmux 3.3a",
+     "tmux-256color",
+     {"\x1bP>|tmux 3.3a\x1b\\", "\x1b[>84;0;0c", "\x1b[?1;2c"},
+     Choice(Reporting::ModifyOtherKeys, true, false, false, false, true, false,
+            true)},
+    {"tmux under TERM=screen gets the mouse",
+     "screen-256color",
+     {"\x1bP>|tmux 3.3a\x1b\\", "\x1b[>84;0;0c", "\x1b[?1;2c"},
+     Choice(Reporting::ModifyOtherKeys, true, false, false, false, true, false,
+            true)},
+    {"GNU screen gets no mouse reporting",
+     "screen.xterm-256color",
+     {"\x1b[>83;40900;0c", "\x1b[?1;2c"},
+     Choice(Reporting::Legacy, false, false, false, false, false, false, true)},
+    {"PuTTY, which names itself xterm",
+     "xterm",
+     {"\x1b[>0;136;0c", "\x1b[?6c"},
+     Choice(Reporting::Legacy, true, false, false, true, false, false, true)},
+    {"PuTTY by TERM alone",
+     "putty-256color",
+     {"\x1b[?6c"},
+     Choice(Reporting::Legacy, true, false, false, true, false, false, true)},
+    {"a terminal with the protocol and synchronized output",
+     "xterm-kitty",
+     {"\x1b[?0u", "\x1b[?2026;2$y", "\x1bP>|kitty(0.26.5)\x1b\\", "\x1b[?62;c"},
+     Choice(Reporting::Progressive, true, false, true, false, false, false,
+            true)},
+    {"the protocol beats modifyOtherKeys",
+     "foot",
+     {"\x1b[?1u", "\x1b[>4;0m", "\x1b[?2026;1$y", "\x1b[?62;4;22c"},
+     Choice(Reporting::Progressive, true, false, true, false, false, false,
+            true)},
+    {"VTE",
+     "xterm-256color",
+     {"\x1b[?2026;2$y", "\x1bP>|VTE(7600)\x1b\\", "\x1b[>65;7600;1c",
+      "\x1b[?65;1;9c"},
+     Choice(Reporting::Legacy, true, false, true, false, false, false, true)},
+    {"st, which answers DA1 alone",
+     "st-256color",
+     {"\x1b[?6c"},
+     Choice(Reporting::Legacy, true, false, false, false, false, false, true)},
+    {"the Linux console",
+     "linux",
+     {"\x1b[?6c"},
+     Choice(Reporting::Legacy, true, false, false, false, false, false, true)},
+    {"no reply at all: what the first frame went out with",
+     "xterm",
+     {},
+     Choice(Reporting::Legacy, true, false, false, false, false, false, false)},
+    {"unknown or permanent synchronized output is left alone",
+     "xterm",
+     {"\x1b[?2026;0$y", "\x1b[?2026;3$y", "\x1b[?2026;4$y", "\x1b[?2004;2$y",
+      "\x1b[?6c"},
+     Choice(Reporting::Legacy, true, false, false, false, false, false, true)},
+};
+
+TEST(StartupProbe, EachTerminalGetsItsChoice) {
+  for (const Terminal& terminal : kTerminals) {
+    SCOPED_TRACE(terminal.name);
+    EXPECT_EQ(Show(Decide(Answers(terminal.replies), terminal.term)),
+              Show(terminal.choice));
+  }
+}
+
+TEST(StartupProbe, TheQueryEndsWithTheRequestEveryTerminalAnswers) {
+  EXPECT_TRUE(kStartupQuery.ends_with("\x1b[c"));
+  EXPECT_NE(kStartupQuery.find("\x1b[>c"), std::string_view::npos);
+}
+
+// What the way in and the way out send for a choice: the modes table's
+// bytes for the modes the choice switches on.
+TEST(StartupProbe, ModesOfAChoice) {
+  TerminalType xterm;
+  xterm.keypad_on = "\x1b[?1h\x1b=";
+  xterm.keypad_off = "\x1b[?1l\x1b>";
+  TerminalType linux_console;
+  linux_console.linux_console = true;
+  const struct {
+    std::string_view name;
+    TerminalChoice choice;
+    TerminalType type;
+    std::string_view enter;
+    std::string_view leave;
+  } cases[] = {
+      {"xterm",
+       Choice(Reporting::ModifyOtherKeys, true, true, false, false, false, true,
+              true),
+       xterm,
+       "\x1b[?1h\x1b=\x1b[?1000;1002;1003;1006;2004h\x1b[>4;2m\x1b[?1036h",
+       "\x1b[?1036l\x1b[>4m\x1b[<u\x1b[=0u\x1b[?2004;1000;1002;1003;1006l"
+       "\x1b[?1l\x1b>\x1b[?25h\x1b[ q\x1b[m"},
+      {"GNU screen",
+       Choice(Reporting::Legacy, false, false, false, false, false, false,
+              true),
+       xterm, "\x1b[?1h\x1b=\x1b[?2004h",
+       "\x1b[>4m\x1b[<u\x1b[=0u\x1b[?2004l\x1b[?1l\x1b>\x1b[?25h\x1b[ q\x1b[m"},
+      {"the protocol with synchronized output",
+       Choice(Reporting::Progressive, true, false, true, false, false, false,
+              true),
+       xterm, "\x1b[?1h\x1b=\x1b[?1000;1002;1003;1006;2004h\x1b[>1u",
+       "\x1b[?2026l\x1b[>4m\x1b[<u\x1b[=0u"
+       "\x1b[?2004;1000;1002;1003;1006l\x1b[?1l\x1b>\x1b[?25h\x1b[ q\x1b[m"},
+      {"an entry without smkx, on the Linux console",
+       Choice(Reporting::Legacy, true, false, false, false, false, false, true),
+       linux_console, "\x1b[?1000;1002;1003;1006;2004h",
+       "\x1b[>4m\x1b[<u\x1b[=0u\x1b[?2004;1000;1002;1003;1006l\x1b[?25h"
+       "\x1b[?0c\x1b[m"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ModeSet modes = ModesOf(c.choice, c.type);
+    EXPECT_EQ(EnterBytes({}, modes), c.enter);
+    EXPECT_EQ(LeaveBytes(modes), c.leave);
+  }
+}
+
+// After the probe only what the answer adds goes out; the way out then
+// undoes the first frame's modes and the new ones alike.
+TEST(StartupProbe, TheAnswerSwitchesOnOnlyWhatItAdds) {
+  TerminalType type;
+  type.keypad_on = "\x1b=";
+  type.keypad_off = "\x1b>";
+  const ModeSet first = ModesOf(Decide({}, "screen"), type);
+  const ModeSet tmux = ModesOf(
+      Decide(Answers({"\x1bP>|tmux 3.3a\x1b\\", "\x1b[?1;2c"}), "screen"),
+      type);
+  EXPECT_EQ(EnterBytes(first, tmux), "\x1b[?1000;1002;1003;1006h\x1b[>4;2m");
+  EXPECT_EQ(EnterBytes(tmux, tmux), "");
+  EXPECT_EQ(LeaveBytes(tmux),
+            "\x1b[>4m\x1b[<u\x1b[=0u\x1b[?2004;1000;1002;1003;1006l\x1b>"
+            "\x1b[?25h\x1b[ q\x1b[m");
+}
+
+}  // namespace
+}  // namespace terminal
