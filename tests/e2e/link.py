@@ -93,6 +93,54 @@ def _sequence_end(data, start):
     return start + 2
 
 
+class ScreenModel:
+    """What the program drew, read through pyte. Only sequences that draw
+    reach it: queries and private modes would be taken for others."""
+
+    def __init__(self, rows=25, columns=80):
+        require_pyte()
+        self.screen = pyte.Screen(columns, rows)
+        self.stream = pyte.ByteStream(self.screen)
+        self.columns = columns
+        self.tail = b""
+
+    def feed(self, data):
+        data = self.tail + data
+        at = 0
+        while at < len(data):
+            start = data.find(b"\x1b", at)
+            if start < 0:
+                self.stream.feed(data[at:])
+                at = len(data)
+                break
+            self.stream.feed(data[at:start])
+            end = _sequence_end(data, start)
+            if end is None:
+                at = start
+                break
+            seq = data[start:end]
+            if seq.startswith(b"\x1b[") and not (
+                    seq[2:3] in (b">", b"<", b"=") or
+                    (seq[2:3] == b"?" and seq[-1:] not in (b"h", b"l")) or
+                    any(0x20 <= b <= 0x2f for b in seq[2:-1])):
+                self.stream.feed(seq)
+            at = end
+        self.tail = data[at:]
+
+    def lines(self):
+        return [line.ljust(self.columns) for line in self.screen.display]
+
+    def text(self):
+        return "\n".join(self.lines())
+
+    def field_text(self, n):
+        row = self.lines()[FIELD_ROWS[n - 1]]
+        return row[FIELD_COLUMN:FIELD_COLUMN + FIELD_WIDTHS[n - 1]].rstrip()
+
+    def cursor(self):
+        return self.screen.cursor.y, self.screen.cursor.x
+
+
 class Link:
     """What the terminal sends, delivered in order, each piece when due."""
 
@@ -188,8 +236,7 @@ class Terminal:
         self.kitty_flags = [0]
         self.modes = set()  # DEC private modes on
         self.keypad = False
-        self.screen = pyte.Screen(80, 25)
-        self.stream = pyte.ByteStream(self.screen)
+        self.model = ScreenModel()
         self.fed = 0
         os.set_blocking(self.master, False)
         self.link = Link(self.master, self._log)
@@ -328,43 +375,22 @@ class Terminal:
 
     # -- what the program drew ------------------------------------------
     def update(self):
-        """Feeds the screen model what is new. Only sequences that draw
-        reach it: queries and private modes would be taken for others."""
         with self.lock:
             data = bytes(self.output[self.fed:])
-        at = 0
-        while at < len(data):
-            start = data.find(b"\x1b", at)
-            if start < 0:
-                self.stream.feed(data[at:])
-                at = len(data)
-                break
-            self.stream.feed(data[at:start])
-            end = _sequence_end(data, start)
-            if end is None:
-                at = start
-                break
-            seq = data[start:end]
-            if seq.startswith(b"\x1b[") and not (
-                    seq[2:3] in (b">", b"<", b"=") or
-                    (seq[2:3] == b"?" and seq[-1:] not in (b"h", b"l")) or
-                    any(0x20 <= b <= 0x2f for b in seq[2:-1])):
-                self.stream.feed(seq)
-            at = end
-        self.fed += at
-        return self.screen
+            self.fed = len(self.output)
+        self.model.feed(data)
 
     def lines(self):
         self.update()
-        return [line.ljust(80) for line in self.screen.display]
+        return self.model.lines()
 
     def field_text(self, n):
-        row = self.lines()[FIELD_ROWS[n - 1]]
-        return row[FIELD_COLUMN:FIELD_COLUMN + FIELD_WIDTHS[n - 1]].rstrip()
+        self.update()
+        return self.model.field_text(n)
 
     def cursor(self):
         self.update()
-        return self.screen.cursor.y, self.screen.cursor.x
+        return self.model.cursor()
 
     def bells(self):
         with self.lock:

@@ -9,14 +9,15 @@ handed on. LOG gets records of (kind, monotonic time, bytes):
 
     i  the terminal sent it to the program
     o  the program wrote it to the terminal
+    p  the relay's and the program's process ids, as text
     x  the program ended (the data is its exit status as text)
     l  what the program left unread in its input queue (the shell's share)
     a  what the terminal sent after the program ended
 
-After the program ends the relay stays on as a raw-mode byte logger (kind
-a) until it is killed, so a test can check what the terminal sends once the
-program is gone: arrows in their normal form, no mouse reports, no paste
-markers.
+After the program ends the relay writes PROMPT, as a shell would, and
+stays on as a raw-mode byte logger (kind a) until it is killed, so a test
+can check what the terminal sends once the program is gone: arrows in their
+normal form, no mouse reports, no paste markers.
 """
 
 import fcntl
@@ -30,6 +31,8 @@ import time
 import tty
 
 HEADER = struct.Struct("<cdI")
+# Text on the screen once the program is gone, for a selection to paste.
+PROMPT = b"shell$ paste-me"
 
 
 class Log:
@@ -80,6 +83,7 @@ def main():
         os.execvp(command[0], command)
     # The relay keeps its own hold on the slave, so what the program leaves
     # unread can be read back once it has ended.
+    log.write(b"p", b"%d %d" % (os.getpid(), pid))
     signal.signal(signal.SIGWINCH, lambda *_: copy_size(outer, master))
     status = None
     while status is None:
@@ -112,6 +116,7 @@ def main():
     except BlockingIOError:
         left = b""
     log.write(b"l", left)
+    os.write(1, PROMPT)
     while True:
         data = os.read(outer, 65536)
         if not data:
