@@ -229,6 +229,20 @@ class Run:
             argv, cwd=self.board, env=xserver.env(), stdin=subprocess.DEVNULL,
             stdout=self.errors, stderr=subprocess.STDOUT,
             start_new_session=True)
+        try:
+            self._find_window()
+        except subprocess.TimeoutExpired:
+            with open(self.errors.name, "rb") as f:
+                said = f.read().decode("utf-8", "replace")
+            self.close()
+            raise AssertionError("%s showed no window: %s"
+                                 % (emulator.name, said))
+        except BaseException:
+            self.close()
+            raise
+
+    def _find_window(self):
+        xserver = self.x
         found = xserver.xdotool("search", "--sync", "--onlyvisible",
                                 "--name", "^%s$" % self.title).split()
         self.window = found[0]
@@ -386,7 +400,8 @@ class ScreenSession:
     def __init__(self):
         require("screen", "screen")
         require("tmux", "tmux")
-        self.pane = harness.Pane(config=open(EXAMPLE, "rb").read())
+        with open(EXAMPLE, "rb") as f:
+            self.pane = harness.Pane(config=f.read())
         self.log = Log(os.path.join(self.pane.dir, "relay.log"))
         self.sockets = os.path.join(self.pane.dir, "screens")
         os.mkdir(self.sockets, 0o700)

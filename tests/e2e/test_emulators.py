@@ -113,12 +113,14 @@ class PtermTest(EmulatorCases, unittest.TestCase):
 
     def test_a_click_moves_the_focus(self):
         # pterm has no any-motion mode, only press and drag reports. The
-        # press right of Text6's value leaves the caret at its end.
+        # field that takes the focus selects its value, which the 5
+        # replaces.
         run = self.run_program()
         run.click(FIELD_ROWS[5], FIELD_COLUMN + 20)
         run.type("5")
-        self.shows(run, 6, "105")
-        self.save(run, saved_with(Text6="105"))
+        self.shows(run, 6, "5")
+        self.shows(run, 1, "John Smith")
+        self.save(run, saved_with(Text6="5"))
 
     def test_ctrl_arrows_move_by_word(self):
         # pterm marks Ctrl on an arrow by sending the other cursor-key

@@ -15,7 +15,8 @@ from link import (DA1, KITTY, KITTY_IGNORES_PUSH, SAVED_VALUES,  # noqa: E402
                   SILENT, XTERM, Profile, caret_after_entry)
 
 SAVED_EXAMPLE = cfg_bytes(SAVED_VALUES)
-EXAMPLE_BYTES = open(harness.EXAMPLE, "rb").read()
+with open(harness.EXAMPLE, "rb") as example:
+    EXAMPLE_BYTES = example.read()
 SPLIT = 0.06  # where a packet ended: the rest of the key comes this late
 
 
