@@ -22,7 +22,8 @@ import threading
 import time
 
 import harness
-from harness import EXAMPLE, FIELD_COLUMN, FIELD_ROWS, FIELD_WIDTHS, WIDTHS
+from harness import (EXAMPLE, FIELD_COLUMN, FIELD_ROWS, FIELD_WIDTHS,
+                     WIDTHS)
 
 try:
     import pyte
@@ -64,7 +65,6 @@ XTERM = Profile("xterm 379", da1=b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
                 da2=b"\x1b[>41;379;0c",
                 xtversion=b"\x1bP>|XTerm(379)\x1b\\", decrqm={2026: 0},
                 modkeys=b"\x1b[>4;0m")
-PLAIN = Profile("VT220-like")
 KITTY = Profile("keyboard protocol", kitty=True)
 # A multiplexer or proxy that hands the query on to a terminal with the
 # protocol, but keeps the keys in their classic form itself.
@@ -281,10 +281,10 @@ class Terminal:
                 continue
             except OSError:
                 return
-            self._log("o", data)
             with self.lock:
                 self.output += data
             self._scan()
+            self._log("o", data)
 
     def _scan(self):
         """Answers the queries and follows the modes in what the program
@@ -391,10 +391,6 @@ class Terminal:
     def cursor(self):
         self.update()
         return self.model.cursor()
-
-    def bells(self):
-        with self.lock:
-            return self.output.count(b"\x07")
 
     def text(self):
         return "\n".join(self.lines())

@@ -47,9 +47,16 @@ class LinkTest(unittest.TestCase):
         return terminal
 
     def expect_exit(self, terminal, saved):
+        """Ends with saved on disk and every mode the program switched on
+        in the terminal switched off again."""
         self.assertEqual(terminal.wait_for_exit(), 0,
                          terminal.error_output())
         self.assertEqual(terminal.saved(), saved)
+        terminal.settle(quiet=0.05)
+        self.assertEqual(terminal.modes & {1, 1000, 1002, 1003, 1006, 2004},
+                         set(), "modes left on")
+        self.assertFalse(terminal.keypad, "keypad left in transmit mode")
+        self.assertEqual(terminal.kitty_flags[-1], 0, "protocol left on")
 
     def expect_still_editing(self, terminal, focus):
         """The program runs, has saved nothing, and Tab's caret shows the
