@@ -1,0 +1,128 @@
+"""Runs a program on a pseudo-terminal of its own inside a real terminal and
+logs every byte that passes, so that a test sees what the terminal sent and
+what it was sent.
+
+    relay.py LOG -- PROGRAM [ARGS...]
+
+The relay's own terminal (standard input) is put in raw mode and its size
+handed on. LOG gets records of (kind, monotonic time, bytes):
+
+    i  the terminal sent it to the program
+    o  the program wrote it to the terminal
+    p  the relay's and the program's process ids, as text
+    x  the program ended (the data is its exit status as text)
+    l  what the program left unread in its input queue (the shell's share)
+    a  what the terminal sent after the program ended
+
+After the program ends the relay writes PROMPT, as a shell would, and
+stays on as a raw-mode byte logger (kind a) until it is killed, so a test
+can check what the terminal sends once the program is gone: arrows in their
+normal form, no mouse reports, no paste markers.
+"""
+
+import fcntl
+import os
+import select
+import signal
+import struct
+import sys
+import termios
+import time
+import tty
+
+HEADER = struct.Struct("<cdI")
+# Text on the screen once the program is gone, for a selection to paste.
+PROMPT = b"shell$ paste-me"
+
+
+class Log:
+    def __init__(self, path):
+        self.fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
+
+    def write(self, kind, data):
+        os.write(self.fd, HEADER.pack(kind, time.monotonic(), len(data))
+                 + data)
+
+
+def read_log(path):
+    """The records of a log, as (kind, time, data) with kind a str."""
+    with open(path, "rb") as f:
+        blob = f.read()
+    records, at = [], 0
+    while at + HEADER.size <= len(blob):
+        kind, stamp, length = HEADER.unpack_from(blob, at)
+        at += HEADER.size
+        if at + length > len(blob):
+            break
+        records.append((kind.decode(), stamp, blob[at:at + length]))
+        at += length
+    return records
+
+
+def copy_size(source, target):
+    size = fcntl.ioctl(source, termios.TIOCGWINSZ, b"\0" * 8)
+    fcntl.ioctl(target, termios.TIOCSWINSZ, size)
+
+
+def main():
+    split = sys.argv.index("--")
+    log = Log(sys.argv[1])
+    command = sys.argv[split + 1:]
+    outer = 0
+    tty.setraw(outer)
+    master, slave = os.openpty()
+    copy_size(outer, master)
+    pid = os.fork()
+    if pid == 0:
+        os.setsid()
+        fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+        for fd in (0, 1, 2):
+            os.dup2(slave, fd)
+        os.close(master)
+        os.close(slave)
+        os.execvp(command[0], command)
+    # The relay keeps its own hold on the slave, so what the program leaves
+    # unread can be read back once it has ended.
+    log.write(b"p", b"%d %d" % (os.getpid(), pid))
+    signal.signal(signal.SIGWINCH, lambda *_: copy_size(outer, master))
+    status = None
+    while status is None:
+        try:
+            ready, _, _ = select.select([outer, master], [], [], 0.02)
+        except InterruptedError:
+            continue
+        if master in ready:
+            data = os.read(master, 65536)
+            log.write(b"o", data)
+            os.write(1, data)
+        if outer in ready:
+            data = os.read(outer, 65536)
+            log.write(b"i", data)
+            os.write(master, data)
+        if not ready:
+            done, code = os.waitpid(pid, os.WNOHANG)
+            if done:
+                status = code
+    # Whatever the program wrote last is still in the master.
+    while select.select([master], [], [], 0)[0]:
+        data = os.read(master, 65536)
+        log.write(b"o", data)
+        os.write(1, data)
+    log.write(b"x", str(os.waitstatus_to_exitcode(status)).encode())
+    tty.setraw(slave)
+    os.set_blocking(slave, False)
+    try:
+        left = os.read(slave, 65536)
+    except BlockingIOError:
+        left = b""
+    log.write(b"l", left)
+    os.write(1, PROMPT)
+    while True:
+        data = os.read(outer, 65536)
+        if not data:
+            return
+        log.write(b"a", data)
+
+
+if __name__ == "__main__":
+    main()
