@@ -7,14 +7,14 @@ BUILD := build
 TEST_BUILD := build-test
 CMAKE := cmake -G Ninja -Wno-dev
 
-.PHONY: all build build-packages run test install uninstall deb bench fuzz \
-	clean
+.PHONY: all build build-packages run test install uninstall deb bench \
+	bench-results fuzz clean
 
 all: build
 
-# The Debian packages of tools/packages.txt (`make test` takes them all):
-# installed when missing (as root), or the apt-get line printed and the
-# make stopped.
+# The Debian packages of tools/packages.txt (`make test` takes all but the
+# benchmarks'): installed when missing (as root), or the apt-get line
+# printed and the make stopped.
 build-packages:
 	@tools/need-packages build
 
@@ -39,9 +39,14 @@ test:
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
 # Speed, bytes on the wire and memory, side by side with reference programs;
-# writes bench/RESULTS.md. Never part of `make test`.
+# writes build-bench/RESULTS.md. Never part of `make test`. bench-results
+# keeps that report as bench/RESULTS.md, the copy in the repository: only
+# on purpose, so that a plain `make bench` leaves the tree as it was.
 bench:
 	bash bench/run.sh
+
+bench-results: bench
+	cp build-bench/RESULTS.md bench/RESULTS.md
 
 # Coverage-guided fuzzing of the reader, the key decoder and the text box
 # (clang's libFuzzer with ASan and UBSan). FUZZ_SECONDS per target.
@@ -67,4 +72,4 @@ deb: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) build-bench

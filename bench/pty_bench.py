@@ -22,9 +22,7 @@ figure.
 Before those, --start-rounds more rounds run only the start (exec, first
 frame, SIGKILL): the start's time varies from run to run with scheduling,
 and these give it many samples cheaply; they also take the program's CPU
-time and page faults once it waits for a key. With strace at hand, one
-traced start each of the editor and floor-erase lists the system calls
-they make up to their first frame.
+time and page faults once it waits for a key.
 
 Variants, run in interleaved rounds (each round runs every variant once, in
 an order that rotates):
@@ -37,8 +35,6 @@ an order that rotates):
   floor-cells   bench/floor.c writing every cell of the first frame
   floor-erase   bench/floor.c erasing runs of blanks
   dialog        dialog --form with the same twelve labels and values
-  editor-static (with --program-static) the program linked with
-                -static-libstdc++ -static-libgcc, as editor: a what-if
 
 Writes a JSON file with every run's figures for report.py.
 """
@@ -459,7 +455,7 @@ def dialog_checks(values):
 
 def analyse(log, chunks, step_starts, checks):
     """For each step, (bytes to its completing byte or None, that byte's
-    offset) and the bytes of each category up to it and in the whole step."""
+    offset) and the bytes of each category up to it."""
     units = tokenize(bytes(log))
     emulator = Emulator()
     bounds = step_starts + [len(log)]
@@ -470,18 +466,16 @@ def analyse(log, chunks, step_starts, checks):
         done_at = begin if check is not None and check.complete(
             emulator.screen) else None
         to_done = {}
-        whole = {}
         while u < len(units) and units[u][0] < end:
             start, stop, how, category = units[u]
             emulator.apply(bytes(log[start:stop]), how)
-            whole[category] = whole.get(category, 0) + stop - start
             if check is not None and done_at is None:
                 to_done[category] = to_done.get(category, 0) + stop - start
                 if check.complete(emulator.screen):
                     done_at = stop
             u += 1
         results.append({"begin": begin, "end": end, "done_at": done_at,
-                        "to_done": to_done, "whole": whole})
+                        "to_done": to_done})
     return results
 
 
@@ -589,14 +583,14 @@ class Run:
         return None
 
     def finish(self):
-        """Waits for the exit; returns (status, ru_maxrss KiB, when)."""
+        """Waits for the exit; returns (status, when)."""
         deadline = time.monotonic() + EXIT_LIMIT_S
         while not self.eof and time.monotonic() < deadline:
             self.pump(quiet_s=EXIT_LIMIT_S, limit_s=deadline - time.monotonic())
-        _, status, usage = os.wait4(self.pid, 0)
+        _, status = os.waitpid(self.pid, 0)
         exited = time.perf_counter_ns()
         os.close(self.master)
-        return status, usage.ru_maxrss, exited
+        return status, exited
 
 
 def run_once(variant, scratch, env, expected_save):
@@ -615,13 +609,12 @@ def run_once(variant, scratch, env, expected_save):
     vmhwm = run.peak_rss_kib()
     begin, quit_sent = run.send(variant["keys"][2])
     starts.append(begin)
-    status, maxrss, exited = run.finish()
+    status, exited = run.finish()
 
     checks = variant["checks"]() + [None]
     steps = analyse(run.log, run.chunks, starts, checks)
-    result = {"argv": variant["argv"][:2], "step_begins": starts,
-              "answers": run.answers, "vmhwm_kib": vmhwm,
-              "maxrss_kib": maxrss,
+    result = {"step_begins": starts, "answers": run.answers,
+              "vmhwm_kib": vmhwm,
               "exit_code": os.waitstatus_to_exitcode(status),
               "quit_ms": (exited - quit_sent) / 1e6,
               "quit_bytes": steps[3]["end"] - steps[3]["begin"],
@@ -633,7 +626,6 @@ def run_once(variant, scratch, env, expected_save):
             "bytes_to_complete": None if done is None else done - step["begin"],
             "to_complete_by_category": step["to_done"],
             "bytes_total": step["end"] - step["begin"],
-            "total_by_category": step["whole"],
             "ms": (None if done is None else
                    (chunk_time(run.chunks, done) - at) / 1e6),
         }
@@ -676,38 +668,8 @@ def start_once(variant, scratch, env):
     done = step["done_at"]
     return {"complete": done is not None, "cpu_ms": cpu_ms,
             "minor_faults": faults,
-            "bytes_to_complete": None if done is None else done,
             "ms": (None if done is None else
                    (chunk_time(run.chunks, done) - run.exec_ns) / 1e6)}
-
-
-FRAME_WRITE_BYTES = 200  # more than any mode write, less than any frame
-_SYSCALL = re.compile(r"^(?:\d+ +)?([a-z_0-9]+)\((.*?)\) += (-?\d+)")
-
-
-def traced_start(variant, scratch, env, strace):
-    """The system calls of one start, from the exec up to and including the
-    write that carries the first frame (the first of at least
-    FRAME_WRITE_BYTES): counts by name, and the files opened. One traced
-    run, apart from the timed ones: strace slows every call."""
-    trace = os.path.join(scratch, variant["name"] + ".strace")
-    traced = dict(variant, argv=[strace, "-f", "-qq", "-s", "256", "-o", trace]
-                  + variant["argv"])
-    start_once(traced, scratch, env)
-    counts, opened = {}, []
-    with open(trace, encoding="latin-1") as f:
-        calls = [m.groups() for m in map(_SYSCALL.match, f) if m]
-    # The trace begins with strace's own exec of the program.
-    calls = calls[next(i for i, c in enumerate(calls) if c[0] == "execve"):]
-    for name, arguments, result in calls[1:]:
-        counts[name] = counts.get(name, 0) + 1
-        if name == "openat":
-            path = re.search(r'"([^"]*)"', arguments)
-            opened.append((path.group(1) if path else "?") +
-                          ("" if int(result) >= 0 else " (missing)"))
-        if name == "write" and int(result) >= FRAME_WRITE_BYTES:
-            break
-    return {"calls": counts, "opened": opened}
 
 
 def variants(args, values):
@@ -721,10 +683,7 @@ def variants(args, values):
     for i, (label, value) in enumerate(zip(LABELS, values)):
         dialog_args += [label, str(i + 1), "1", value.rstrip(), str(i + 1),
                         str(FIELD_LEFT), str(FIELD_COLUMNS[i]), str(WIDTHS[i])]
-    static = [] if not args.program_static else [
-        {"name": "editor-static", "argv": [args.program_static],
-         "keys": [b"x", b"\t", b"\x1b"], "checks": form_checks}]
-    return static + [
+    return [
         {"name": "editor", "argv": [args.program],
          "keys": [b"x", b"\t", b"\x1b"], "checks": form_checks},
         {"name": "editor-kp", "argv": [args.program], "progressive": True,
@@ -744,24 +703,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--floor", required=True)
-    parser.add_argument("--program-static",
-                        help="the program linked with -static-libstdc++: "
-                        "run as one more variant, to show what that changes")
     parser.add_argument("--dialog", default=shutil.which("dialog"))
     parser.add_argument("--scratch", required=True)
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--start-rounds", type=int, default=0,
                         help="more rounds of the start alone, first")
-    parser.add_argument("--strace", default=shutil.which("strace"),
-                        help="to list the editor's and the floor's system "
-                        "calls before their first frame")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     # The programs run in their scratch directories.
     args.program, args.floor = (os.path.abspath(args.program),
                                 os.path.abspath(args.floor))
-    if args.program_static:
-        args.program_static = os.path.abspath(args.program_static)
     args.scratch = os.path.abspath(args.scratch)
 
     values = example_values()
@@ -787,12 +738,6 @@ def main():
         sys.stderr.flush()
     if args.start_rounds:
         sys.stderr.write("\n")
-    traces = {}
-    if args.strace:
-        for variant in chosen:
-            if variant["name"] in ("editor", "floor-erase"):
-                traces[variant["name"]] = traced_start(variant, args.scratch,
-                                                       env, args.strace)
     runs = {v["name"]: [] for v in chosen}
     for r in range(args.rounds):
         order = chosen[r % len(chosen):] + chosen[:r % len(chosen)]
@@ -806,8 +751,7 @@ def main():
     sys.stderr.write("\n")
     with open(args.out, "w") as f:
         json.dump({"rounds": args.rounds, "start_rounds": args.start_rounds,
-                   "quiet_ms": QUIET_S * 1000, "runs": runs,
-                   "starts": starts, "traces": traces}, f)
+                   "runs": runs, "starts": starts}, f)
 
 
 if __name__ == "__main__":

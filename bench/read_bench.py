@@ -36,11 +36,10 @@ PEAK_RUNS = 3
 
 
 def generate(path, line_bytes):
-    """The file, written a MiB at a time; returns seconds taken."""
+    """The file, written a MiB at a time."""
     with open(EXAMPLE, "rb") as f:
         rest = f.read().split(b"\r\n", 1)[1]
     block = (PATTERN * (MIB // len(PATTERN) + 1))[:MIB]
-    began = time.perf_counter()
     with open(path, "wb") as f:
         left = line_bytes
         while left > 0:
@@ -51,7 +50,6 @@ def generate(path, line_bytes):
             f.write(piece)
             left -= len(piece)
         f.write(b"\r\n" + rest)
-    return time.perf_counter() - began
 
 
 def expected_values(line_bytes):
@@ -88,12 +86,10 @@ def main():
     for label, line_bytes, rounds in SIZES:
         if line_bytes is None:
             directory = os.path.dirname(EXAMPLE)
-            generated_s = 0.0
         else:
             directory = os.path.join(args.work, label.replace(" ", ""))
             os.makedirs(directory, exist_ok=True)
-            generated_s = generate(os.path.join(directory, "CALLBACK.CFG"),
-                                   line_bytes)
+            generate(os.path.join(directory, "CALLBACK.CFG"), line_bytes)
         path = os.path.join(directory, "CALLBACK.CFG")
         printed = subprocess.run([driver, directory, "--print"], check=True,
                                  capture_output=True).stdout.split(b"\n")[:12]
@@ -115,8 +111,8 @@ def main():
                  for _ in range(PEAK_RUNS)]
         results.append({"label": label, "file_bytes": os.path.getsize(path),
                         "line_bytes": line_bytes, "rounds": rounds,
-                        "generated_s": generated_s, "driver_s": driver_s,
-                        "cat_s": cat_s, "peak_kib": peaks})
+                        "driver_s": driver_s, "cat_s": cat_s,
+                        "peak_kib": peaks})
         sys.stderr.write("read %s: done\n" % label)
     with open(args.out, "w") as f:
         json.dump({"sizes": results}, f)
