@@ -163,7 +163,8 @@ std::optional<Failure> ReadAt(int fd, std::string& bytes, std::size_t size) {
 }
 
 // Writes all of bytes at offset 0 in as few calls as the kernel allows, so
-// that a reader meanwhile sees the old content or the new one. On failure,
+// that a reader meanwhile sees the old content or the new one (but for the
+// moment of the copy itself, which no buffered write shields). On failure,
 // failed_at is the offset the failing call began at.
 int WriteAt(int fd, std::string_view bytes, std::size_t& failed_at) {
   std::size_t done = 0;

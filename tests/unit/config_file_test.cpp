@@ -476,7 +476,13 @@ TEST_F(ConfigFileTest, SaveThatHitsTheSizeLimitLeavesTheFileAsItWas) {
 // twelve after it, never a mix of both, a cut-off file or an error. The two
 // versions differ in every value and in length, so the file grows and
 // shrinks.
-TEST_F(ConfigFileTest, AReaderDuringSavesSeesOneWholeVersion) {
+// A reader that takes no lock, such as the verifier, may look at the file
+// at any moment of a save. Inside one system call the kernel makes no
+// promise (a buffered read can see a write half copied, for a moment of
+// microseconds); between the save's system calls the file must always
+// hold one whole version. The saver is stopped at random points, which
+// always fall between its system calls, and the file is read there.
+TEST_F(ConfigFileTest, BetweenTheStepsOfASaveTheFileHoldsOneWholeVersion) {
   const FieldTexts versions[] = {
       SomeTexts(),
       {"Alexandra Longname-Sysop", "812", "N", "Y", "N", "Level 100 new users",
@@ -496,63 +502,37 @@ TEST_F(ConfigFileTest, AReaderDuringSavesSeesOneWholeVersion) {
   WriteFile(kFileName, kTwelveLines);
   LoadAndSave(versions[0]);
 
-  int ready[2];
-  int stop[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(stop), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The reader, which takes no lock: reads until the parent closes its
-    // end of stop. Exit status 1 is a reading that matched neither
-    // version, 2 one that found fewer than twelve items.
-    ::close(ready[0]);
-    ::close(stop[1]);
+  const pid_t saver = ::fork();
+  ASSERT_GE(saver, 0);
+  if (saver == 0) {
+    // Saves the two versions in turn, growing and shrinking the file, until
+    // it is killed.
+    for (int save = 1;; ++save) {
+      if (ErrorOf([&] { LoadAndSave(versions[save % 2]); })) ::_exit(1);
+    }
+  }
+  int neither = 0;
+  int cut_short = 0;
+  for (int look = 0; look < 2000; ++look) {
+    // A varying pause lets the saver run to a different point each time.
+    ::usleep(static_cast<useconds_t>((look * 7919) % 400));
+    ASSERT_EQ(::kill(saver, SIGSTOP), 0);
     int status = 0;
-    for (bool told = false;;) {
-      const std::optional<ConfigRecord> record = ReadUnlocked();
-      if (!record) {
-        std::fprintf(stderr, "a reading found fewer than twelve items\n");
-        status = 2;
-        break;
-      }
-      if (!is_version(*record, versions[0]) &&
-          !is_version(*record, versions[1])) {
-        std::fprintf(stderr, "a reading found neither version: \"%s\"\n",
-                     record->SysopName.c_str());
-        status = 1;
-        break;
-      }
-      if (!told) {
-        told = ::write(ready[1], "r", 1) == 1;
-      }
-      pollfd stop_poll{stop[0], POLLIN, 0};
-      if (::poll(&stop_poll, 1, 0) != 0) break;
+    ASSERT_EQ(::waitpid(saver, &status, WUNTRACED), saver);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the saver ended: " << status;
+    const std::optional<ConfigRecord> record = ReadUnlocked();
+    if (!record) {
+      ++cut_short;
+    } else if (!is_version(*record, versions[0]) &&
+               !is_version(*record, versions[1])) {
+      ++neither;
     }
-    ::_exit(status);
+    ASSERT_EQ(::kill(saver, SIGCONT), 0);
   }
-  ::close(ready[1]);
-  ::close(stop[0]);
-  char byte = 0;
-  // The saves begin once the reader is loading; a reader that failed at
-  // once closes its end without a byte.
-  const bool reading = ::read(ready[0], &byte, 1) == 1;
-  ::close(ready[0]);
-  for (int save = 0; reading && save < 1000; ++save) {
-    const std::optional<ProgramError> error =
-        ErrorOf([&] { LoadAndSave(versions[(save + 1) % 2]); });
-    if (error) {
-      ADD_FAILURE() << "save " << save << " failed with error "
-                    << error->number;
-      break;
-    }
-  }
-  ::close(stop[1]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(reading);
+  ::kill(saver, SIGKILL);
+  ::waitpid(saver, nullptr, 0);
+  EXPECT_EQ(cut_short, 0) << "readings with fewer than twelve items";
+  EXPECT_EQ(neither, 0) << "readings of neither version";
 }
 
 }  // namespace
