@@ -91,7 +91,8 @@ RunOutcome Run(const Options& options) {
     terminal::InstallSignalHandlers();
     form.Show();
     const std::string term = environment.term.value_or("");
-    forms::EventLoop loop(form, *tty, output, terminal::ReadTerminalType(term),
+    forms::EventLoop loop(form, *tty, output,
+                          terminal::TerminalTypeOf(term, environment.terminfo),
                           term);
     const int signal_number = loop.Run();
     if (signal_number == 0) {

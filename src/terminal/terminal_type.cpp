@@ -180,12 +180,6 @@ TerminalType TerminalTypeOf(std::string_view term, const TerminfoEntry& entry) {
   return type;
 }
 
-TerminalType ReadTerminalType(std::string_view term) {
-  const std::string name(term);
-  return TerminalTypeOf(term,
-                        ReadTerminfo(name.c_str(), TerminfoCapabilities()));
-}
-
 std::vector<KeyString> KeyStringsFor(const TerminalType& type, bool putty) {
   std::vector<KeyString> keys;
   if (putty) {

@@ -32,9 +32,6 @@ std::span<const std::string_view> TerminfoCapabilities();
 // switched as xterm does it, and the built-in forms alone name the keys.
 TerminalType TerminalTypeOf(std::string_view term, const TerminfoEntry& entry);
 
-// Reads TERM's entry, then TerminalTypeOf.
-TerminalType ReadTerminalType(std::string_view term);
-
 // The key strings the decoder is given: PuTTY's own forms first (it marks
 // Ctrl on an arrow by sending the other cursor-key form, and its
 // application keypad sends / * - as SS3 Q R S), then the entry's.

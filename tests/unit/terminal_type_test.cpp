@@ -130,6 +130,12 @@ std::vector<std::string_view> Names() {
   return names;
 }
 
+// As the program reads it: TERM's entry, then TerminalTypeOf.
+TerminalType ReadTerminalType(std::string_view term) {
+  return TerminalTypeOf(
+      term, ReadTerminfo(std::string(term).c_str(), TerminfoCapabilities()));
+}
+
 InputEvent DecodeWhole(std::string_view bytes, const DecodeContext& context) {
   const Decoded decoded = Decode(bytes, context, /*ended=*/true);
   if (decoded.used != bytes.size()) return {};  // Ignored: not one key
