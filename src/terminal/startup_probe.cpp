@@ -29,8 +29,6 @@ constexpr ReplyRow kReplyRows[] = {
     {Reply::Kind::TerminalName, kAny, Reply::kXterm, &ProbeAnswers::xterm},
     {Reply::Kind::SecondaryAttributes, kPuttyType, kPuttyVersion,
      &ProbeAnswers::putty},
-    {Reply::Kind::PrimaryAttributes, kAny, kAny,
-     &ProbeAnswers::primary_attributes},
 };
 
 }  // namespace
@@ -63,7 +61,6 @@ TerminalChoice Decide(const ProbeAnswers& answers, std::string_view term) {
   // PuTTY names itself xterm in TERM unless told otherwise.
   choice.putty = answers.putty || term.starts_with("putty");
   choice.tmux = answers.tmux;
-  choice.round_trip = answers.primary_attributes;
   return choice;
 }
 

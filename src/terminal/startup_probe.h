@@ -27,9 +27,6 @@ struct ProbeAnswers {
   bool tmux = false;   // named itself tmux, whatever TERM says
   bool xterm = false;  // named itself xterm
   bool putty = false;  // its secondary device attributes are PuTTY's
-  // The primary device attributes came: the terminal answers that request,
-  // so it can confirm a lone Escape by a round trip.
-  bool primary_attributes = false;
 
   void Take(const Reply& reply);
 };
@@ -54,7 +51,6 @@ struct TerminalChoice {
   // Under xterm's modifyOtherKeys Ctrl+H comes as a sequence, so a bare
   // 0x08 is Ctrl+Backspace; tmux sends Ctrl+H as 0x08 whatever is asked.
   bool bare_08_is_ctrl_backspace = false;
-  bool round_trip = false;
 
   friend bool operator==(const TerminalChoice&,
                          const TerminalChoice&) = default;
