@@ -45,7 +45,8 @@ EventLoop::EventLoop(Form& form, terminal::Tty& tty,
       output_(output),
       type_(std::move(type)),
       term_(term),
-      modes_(terminal::ModesOf(terminal::Decide({}, term_), type_)),
+      modes_(terminal::ModesOf(terminal::Decide({}, term_), type_,
+                               output_.linux_console)),
       keys_(terminal::KeyStringsFor(type_, terminal::Decide({}, term_).putty)),
       input_(ContextFor(output_, keys_)),
       size_(tty.GetSize()),
@@ -78,7 +79,8 @@ void EventLoop::ForgetCursorAndPen() {
 }
 
 void EventLoop::Switch(const terminal::TerminalChoice& choice) {
-  terminal::ModeSet next = terminal::ModesOf(choice, type_);
+  terminal::ModeSet next =
+      terminal::ModesOf(choice, type_, output_.linux_console);
   const std::string on = terminal::EnterBytes(modes_, next);
   modes_ = std::move(next);
   // A crash from here on undoes the new modes too.

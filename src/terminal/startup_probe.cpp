@@ -64,11 +64,12 @@ TerminalChoice Decide(const ProbeAnswers& answers, std::string_view term) {
   return choice;
 }
 
-ModeSet ModesOf(const TerminalChoice& choice, const TerminalType& type) {
+ModeSet ModesOf(const TerminalChoice& choice, const TerminalType& type,
+                bool linux_console) {
   ModeSet modes;
   modes.keypad_on = type.keypad_on;
   modes.keypad_off = type.keypad_off;
-  modes.linux_console = type.linux_console;
+  modes.linux_console = linux_console;
   modes.Set(Mode::Colours, true);
   modes.Set(Mode::CursorShape, true);
   modes.Set(Mode::CursorVisible, true);

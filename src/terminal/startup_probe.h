@@ -59,7 +59,10 @@ struct TerminalChoice {
 // Pure. With no answers at all it gives what the first frame goes out with.
 TerminalChoice Decide(const ProbeAnswers& answers, std::string_view term);
 
-// The modes a choice switches on in a terminal of this type.
-ModeSet ModesOf(const TerminalChoice& choice, const TerminalType& type);
+// The modes a choice switches on in a terminal of this type. linux_console:
+// as the output options have it, so that the way out resets the cursor
+// shape in the form the frames set it.
+ModeSet ModesOf(const TerminalChoice& choice, const TerminalType& type,
+                bool linux_console);
 
 }  // namespace terminal

@@ -151,9 +151,8 @@ std::span<const std::string_view> TerminfoCapabilities() {
   return views;
 }
 
-TerminalType TerminalTypeOf(std::string_view term, const TerminfoEntry& entry) {
+TerminalType TerminalTypeOf(const TerminfoEntry& entry) {
   TerminalType type;
-  type.linux_console = term == "linux";
   if (!entry.found) {
     type.keypad_on = kXtermKeypadOn;
     type.keypad_off = kXtermKeypadOff;

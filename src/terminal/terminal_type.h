@@ -14,7 +14,6 @@
 namespace terminal {
 
 struct TerminalType {
-  bool linux_console = false;  // TERM=linux
   // smkx and rmkx: while the form is shown the keypad transmits the strings
   // the entry lists (st sends Delete as CSI P otherwise).
   std::string keypad_on;
@@ -30,7 +29,7 @@ std::span<const std::string_view> TerminfoCapabilities();
 
 // Pure: the entry's keys and keypad strings. Without an entry the keypad is
 // switched as xterm does it, and the built-in forms alone name the keys.
-TerminalType TerminalTypeOf(std::string_view term, const TerminfoEntry& entry);
+TerminalType TerminalTypeOf(const TerminfoEntry& entry);
 
 // The key strings the decoder is given: PuTTY's own forms first (it marks
 // Ctrl on an arrow by sending the other cursor-key form, and its

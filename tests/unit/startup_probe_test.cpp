@@ -128,40 +128,40 @@ TEST(StartupProbe, ModesOfAChoice) {
   TerminalType xterm;
   xterm.keypad_on = "\x1b[?1h\x1b=";
   xterm.keypad_off = "\x1b[?1l\x1b>";
-  TerminalType linux_console;
-  linux_console.linux_console = true;
+  const TerminalType no_keypad;
   const struct {
     std::string_view name;
     TerminalChoice choice;
     TerminalType type;
+    bool linux_console;
     std::string_view enter;
     std::string_view leave;
   } cases[] = {
       {"xterm",
        Choice(Reporting::ModifyOtherKeys, true, true, false, false, false,
               true),
-       xterm,
+       xterm, false,
        "\x1b[?1h\x1b=\x1b[?1000;1002;1003;1006;2004h\x1b[>4;2m\x1b[?1036h",
        "\x1b[?1036l\x1b[>4m\x1b[<u\x1b[=0u\x1b[?2004;1000;1002;1003;1006l"
        "\x1b[?1l\x1b>\x1b[?25h\x1b[ q\x1b[m"},
       {"GNU screen",
        Choice(Reporting::Legacy, false, false, false, false, false, false),
-       xterm, "\x1b[?1h\x1b=\x1b[?2004h",
+       xterm, false, "\x1b[?1h\x1b=\x1b[?2004h",
        "\x1b[>4m\x1b[<u\x1b[=0u\x1b[?2004l\x1b[?1l\x1b>\x1b[?25h\x1b[ q\x1b[m"},
       {"the protocol with synchronized output",
        Choice(Reporting::Progressive, true, false, true, false, false, false),
-       xterm, "\x1b[?1h\x1b=\x1b[?1000;1002;1003;1006;2004h\x1b[>1u",
+       xterm, false, "\x1b[?1h\x1b=\x1b[?1000;1002;1003;1006;2004h\x1b[>1u",
        "\x1b[?2026l\x1b[>4m\x1b[<u\x1b[=0u"
        "\x1b[?2004;1000;1002;1003;1006l\x1b[?1l\x1b>\x1b[?25h\x1b[ q\x1b[m"},
       {"an entry without smkx, on the Linux console",
        Choice(Reporting::Legacy, true, false, false, false, false, false),
-       linux_console, "\x1b[?1000;1002;1003;1006;2004h",
+       no_keypad, true, "\x1b[?1000;1002;1003;1006;2004h",
        "\x1b[>4m\x1b[<u\x1b[=0u\x1b[?2004;1000;1002;1003;1006l\x1b[?25h"
        "\x1b[?0c\x1b[m"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ModeSet modes = ModesOf(c.choice, c.type);
+    const ModeSet modes = ModesOf(c.choice, c.type, c.linux_console);
     EXPECT_EQ(EnterBytes({}, modes), c.enter);
     EXPECT_EQ(LeaveBytes(modes), c.leave);
   }
@@ -173,10 +173,10 @@ TEST(StartupProbe, TheAnswerSwitchesOnOnlyWhatItAdds) {
   TerminalType type;
   type.keypad_on = "\x1b=";
   type.keypad_off = "\x1b>";
-  const ModeSet first = ModesOf(Decide({}, "screen"), type);
+  const ModeSet first = ModesOf(Decide({}, "screen"), type, false);
   const ModeSet tmux = ModesOf(
-      Decide(Answers({"\x1bP>|tmux 3.3a\x1b\\", "\x1b[?1;2c"}), "screen"),
-      type);
+      Decide(Answers({"\x1bP>|tmux 3.3a\x1b\\", "\x1b[?1;2c"}), "screen"), type,
+      false);
   EXPECT_EQ(EnterBytes(first, tmux), "\x1b[?1000;1002;1003;1006h\x1b[>4;2m");
   EXPECT_EQ(EnterBytes(tmux, tmux), "");
   EXPECT_EQ(LeaveBytes(tmux),

@@ -133,7 +133,7 @@ std::vector<std::string_view> Names() {
 // As the program reads it: TERM's entry, then TerminalTypeOf.
 TerminalType ReadTerminalType(std::string_view term) {
   return TerminalTypeOf(
-      term, ReadTerminfo(std::string(term).c_str(), TerminfoCapabilities()));
+      ReadTerminfo(std::string(term).c_str(), TerminfoCapabilities()));
 }
 
 InputEvent DecodeWhole(std::string_view bytes, const DecodeContext& context) {
@@ -197,7 +197,6 @@ TEST(TerminfoKeys, TheKeypadIsSwitchedAsTheEntrySays) {
     EXPECT_EQ(type.keypad_on, c.on);
     EXPECT_EQ(type.keypad_off, c.off);
     EXPECT_EQ(type.application_cursor_keys, c.application_cursor_keys);
-    EXPECT_EQ(type.linux_console, c.term == "linux");
   }
   EXPECT_TRUE(ReadTerminalType("no-such-terminal").keys.empty());
 }
