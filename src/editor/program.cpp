@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "config/config_file.h"
 #include "editor/fatal_error.h"
