@@ -232,7 +232,8 @@ void EventLoop::WaitAndRead() {
 void EventLoop::ReadOwedAnswers() {
   for (;;) {
     // The answer may be read already, behind the key that ended the run.
-    // What comes before it is dropped: the run is over.
+    // What comes before it is dropped: the run is over. (On a suspend this
+    // also drops keys read and not yet handed to the form.)
     while (input_.Next(Clock::now())) {
     }
     input_.TakeQuery();

@@ -1,6 +1,7 @@
-// What TERM and its terminfo entry say about the terminal's keys: the key
-// strings beside the decoder's built-in forms, and the bytes that put the
-// keypad in the transmit mode those strings describe.
+// The terminal's keys as the terminfo entry of TERM gives them: the key
+// strings beside the decoder's built-in forms (PuTTY's own before them),
+// and the bytes that put the keypad in the transmit mode those strings
+// describe.
 #pragma once
 
 #include <span>
