@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <string_view>
 
 #include "config/config_record.h"
 #include "editor/screen_description.h"

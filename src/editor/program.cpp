@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "config/config_file.h"
 #include "editor/fatal_error.h"
@@ -25,6 +24,13 @@ namespace {
 // Thrown by EndProgram and caught only by Run, so that every guard on the
 // way out runs.
 struct EndOfRun {};
+
+// A fault that ends the run before the form, in one line on standard
+// error under the program's name.
+void Complain(const std::string& message) {
+  platform::WriteAll(STDERR_FILENO,
+                     std::string(kProgramName) + ": " + message + "\n");
+}
 
 struct Console {
   bool input;
@@ -61,11 +67,8 @@ RunOutcome Run(const Options& options) {
       terminal::ReadOutputEnvironment();
   const terminal::OutputChoice choice = terminal::ChooseOutput(environment);
   if (choice.refused) {
-    platform::WriteAll(STDERR_FILENO,
-                       "callback-config: the terminal '" +
-                           environment.term.value_or("") +
-                           "' cannot show the form: it has no cursor "
-                           "addressing\n");
+    Complain("the terminal '" + environment.term.value_or("") +
+             "' cannot show the form: it has no cursor addressing");
     return {kExitError, 0};
   }
   std::unique_ptr<terminal::Tty> tty;
@@ -79,10 +82,8 @@ RunOutcome Run(const Options& options) {
 
     tty = terminal::Tty::Open();
     if (tty == nullptr) {
-      const std::string message =
-          std::string("callback-config: cannot open the terminal /dev/tty: ") +
-          std::strerror(errno) + "\n";
-      platform::WriteAll(STDERR_FILENO, message);
+      Complain(std::string("cannot open the terminal /dev/tty: ") +
+               std::strerror(errno));
       return {kExitError, 0};
     }
     const terminal::OutputOptions output =
@@ -91,8 +92,8 @@ RunOutcome Run(const Options& options) {
     terminal::InstallSignalHandlers();
     form.Show();
     const std::string term = environment.term.value_or("");
-    forms::EventLoop loop(form, *tty, output, terminal::ReadTerminalType(term),
-                          term);
+    forms::EventLoop loop(form, *tty, output,
+                          terminal::TerminalTypeOf(environment.terminfo), term);
     const int signal_number = loop.Run();
     if (signal_number == 0) {
       // The form was unloaded (F10): the run ends as when the event loop
@@ -108,9 +109,7 @@ RunOutcome Run(const Options& options) {
   } catch (const errors::ProgramError& error) {
     return {ReportFatalError(error, tty.get(), console), 0};
   } catch (const config::EditedElsewhere&) {
-    platform::WriteAll(STDERR_FILENO, std::string("callback-config: ") +
-                                          options.config_path +
-                                          " is being edited elsewhere\n");
+    Complain(options.config_path + " is being edited elsewhere");
     return {kExitError, 0};
   }
 }

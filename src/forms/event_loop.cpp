@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
@@ -45,7 +44,8 @@ EventLoop::EventLoop(Form& form, terminal::Tty& tty,
       output_(output),
       type_(std::move(type)),
       term_(term),
-      modes_(terminal::ModesOf(terminal::Decide({}, term_), type_)),
+      modes_(terminal::ModesOf(terminal::Decide({}, term_), type_,
+                               output_.linux_console)),
       keys_(terminal::KeyStringsFor(type_, terminal::Decide({}, term_).putty)),
       input_(ContextFor(output_, keys_)),
       size_(tty.GetSize()),
@@ -78,7 +78,8 @@ void EventLoop::ForgetCursorAndPen() {
 }
 
 void EventLoop::Switch(const terminal::TerminalChoice& choice) {
-  terminal::ModeSet next = terminal::ModesOf(choice, type_);
+  terminal::ModeSet next =
+      terminal::ModesOf(choice, type_, output_.linux_console);
   const std::string on = terminal::EnterBytes(modes_, next);
   modes_ = std::move(next);
   // A crash from here on undoes the new modes too.
@@ -231,7 +232,8 @@ void EventLoop::WaitAndRead() {
 void EventLoop::ReadOwedAnswers() {
   for (;;) {
     // The answer may be read already, behind the key that ended the run.
-    // What comes before it is dropped: the run is over.
+    // What comes before it is dropped: the run is over. (On a suspend this
+    // also drops keys read and not yet handed to the form.)
     while (input_.Next(Clock::now())) {
     }
     input_.TakeQuery();

@@ -53,7 +53,8 @@ class EventLoop {
   // Waits for input up to the stream's deadline and hands what came to it.
   void WaitAndRead();
   // Reads until the answers still owed have come or can no longer be
-  // expected, so that none lands in the shell after the run.
+  // expected, so that none lands in the shell after the run or while it is
+  // stopped.
   void ReadOwedAnswers();
 
   Form& form_;

@@ -263,28 +263,20 @@ void TextBox::MoveCaret(std::size_t to, bool stretch) {
   KeepCaretVisible(/*by_mouse=*/false);
 }
 
-std::size_t TextBox::ScrollForCaretAt(std::size_t caret, bool by_mouse) const {
-  const auto last_column = static_cast<std::size_t>(width_ - 1);
-  const std::size_t extra = by_mouse ? 0 : ExtraColumns();
-  return caret + extra > last_column ? caret + extra - last_column : 0;
-}
-
 std::size_t TextBox::ExtraColumns() const {
   if (width_ <= 4) return 0;
   return static_cast<std::size_t>(std::min((width_ - 1) / 2, 8));
 }
 
-bool TextBox::KeepCaretVisible(bool by_mouse) {
+void TextBox::KeepCaretVisible(bool by_mouse) {
   const std::size_t extra = by_mouse ? 0 : ExtraColumns();
+  const auto last_column = static_cast<std::size_t>(width_ - 1);
   if (caret_ < scroll_) {
     scroll_ = caret_ > extra ? caret_ - extra : 0;
-    return true;
+  } else if (caret_ - scroll_ > last_column) {
+    // Into the last column, then the extra columns further in.
+    scroll_ = caret_ + extra - last_column;
   }
-  if (caret_ - scroll_ > static_cast<std::size_t>(width_ - 1)) {
-    scroll_ = ScrollForCaretAt(caret_, by_mouse);
-    return true;
-  }
-  return false;
 }
 
 }  // namespace forms

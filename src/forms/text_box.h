@@ -63,13 +63,9 @@ class TextBox {
 
   // The extra columns j kept beside the caret when the keyboard scrolls.
   std::size_t ExtraColumns() const;
-  // The scroll that puts this caret position where leaving on the right
-  // would: in the last column, then the extra columns further in.
-  std::size_t ScrollForCaretAt(std::size_t caret, bool by_mouse) const;
   // Scrolls so that the caret is inside the columns; extra columns j on
-  // the side it left by, unless a mouse press placed it. True if it
-  // scrolled.
-  bool KeepCaretVisible(bool by_mouse);
+  // the side it left by, unless a mouse press placed it.
+  void KeepCaretVisible(bool by_mouse);
 
   int width_;
   std::string text_;

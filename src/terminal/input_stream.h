@@ -75,8 +75,6 @@ class InputStream {
   bool AnswerDue(Time now) const;
   // Some answer is owed (the start-up probe waits for its own).
   bool awaiting_answer() const { return !asked_.empty(); }
-  // The terminal answers the request, so no clock decides a lone Escape.
-  bool round_trip() const { return round_trip_; }
 
   // The decoder's settings that follow the terminal's answers (key strings,
   // what a bare 0x08 is); in_paste, answer_due and skip stay this class's.

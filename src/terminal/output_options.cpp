@@ -3,13 +3,15 @@
 #include <langinfo.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
+#include <iterator>
+#include <span>
 #include <string_view>
+#include <vector>
 
-#include "terminal/terminfo.h"
+#include "terminal/terminal_type.h"
 
 namespace terminal {
 namespace {
@@ -93,13 +95,12 @@ OutputChoice ChooseOutput(const OutputEnvironment& environment) {
   OutputChoice choice;
   const std::string_view term =
       environment.term ? std::string_view(*environment.term) : "";
-  choice.refused =
-      environment.term && (term == "dumb" || (environment.terminfo_found &&
-                                              !environment.cursor_addressing));
+  const TerminfoEntry& entry = environment.terminfo;
+  choice.refused = environment.term &&
+                   (term == "dumb" || (entry.found && !entry.String("cup")));
   choice.charset = NamesCp437Terminal(term) ? CharsetChoice::Cp437
                                             : CharsetOf(environment.codeset);
-  choice.colour = !environment.no_color &&
-                  !(environment.terminfo_found && environment.colours < 8);
+  choice.colour = !environment.no_color && !(entry.found && entry.colours < 8);
   choice.linux_console = term == "linux";
   // GNU screen erases in the default colours unless its bce option is on.
   choice.background_erase = !term.starts_with("screen");
@@ -108,14 +109,13 @@ OutputChoice ChooseOutput(const OutputEnvironment& environment) {
 
 OutputEnvironment ReadOutputEnvironment() {
   OutputEnvironment environment;
-  if (const char* term = std::getenv("TERM")) environment.term = term;
-  if (environment.term) {
-    constexpr std::array<std::string_view, 1> kWanted = {"cup"};
-    const TerminfoEntry entry =
-        ReadTerminfo(environment.term->c_str(), kWanted);
-    environment.terminfo_found = entry.found;
-    environment.cursor_addressing = entry.String("cup").has_value();
-    environment.colours = entry.colours;
+  if (const char* term = std::getenv("TERM")) {
+    environment.term = term;
+    // One read of the entry serves the keys as well as the output.
+    const std::span<const std::string_view> keys = TerminfoCapabilities();
+    std::vector<std::string_view> wanted(keys.begin(), keys.end());
+    wanted.push_back("cup");
+    environment.terminfo = ReadTerminfo(term, wanted);
   }
   const char* no_color = std::getenv("NO_COLOR");
   environment.no_color = no_color != nullptr && *no_color != '\0';

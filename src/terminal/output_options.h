@@ -6,6 +6,7 @@
 #include <string>
 
 #include "terminal/charset.h"
+#include "terminal/terminfo.h"
 
 namespace terminal {
 
@@ -25,10 +26,10 @@ struct OutputOptions {
 // What the environment says, as plain values.
 struct OutputEnvironment {
   std::optional<std::string> term;  // TERM; nullopt when unset
-  bool terminfo_found = false;      // TERM names an entry
-  bool cursor_addressing = false;   // and it has cup
-  int colours = -1;                 // its max_colors; -1 when it gives none
-  bool no_color = false;            // NO_COLOR set to a non-empty value
+  // TERM's entry: whether there is one, its colours and cup here, its key
+  // strings for TerminalTypeOf.
+  TerminfoEntry terminfo;
+  bool no_color = false;  // NO_COLOR set to a non-empty value
   // The locale's character set as nl_langinfo(CODESET) names it.
   std::string codeset;
 };
@@ -49,8 +50,9 @@ struct OutputChoice {
 // xterm-compatible, in colour.
 OutputChoice ChooseOutput(const OutputEnvironment& environment);
 
-// Reads TERM, its entry, NO_COLOR and the locale. The locale's data is
-// loaded only when LC_ALL, LC_CTYPE or LANG names neither UTF-8 nor C.
+// Reads TERM, its entry, NO_COLOR and the locale. The entry is read once,
+// for the strings of TerminfoCapabilities too. The locale's data is loaded
+// only when LC_ALL, LC_CTYPE or LANG names neither UTF-8 nor C.
 OutputEnvironment ReadOutputEnvironment();
 
 // The options for a choice; the locale's character set through iconv, or

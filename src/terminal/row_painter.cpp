@@ -1,7 +1,6 @@
 #include "terminal/row_painter.h"
 
 #include <algorithm>
-#include <array>
 
 namespace terminal {
 

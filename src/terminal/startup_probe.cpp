@@ -29,8 +29,6 @@ constexpr ReplyRow kReplyRows[] = {
     {Reply::Kind::TerminalName, kAny, Reply::kXterm, &ProbeAnswers::xterm},
     {Reply::Kind::SecondaryAttributes, kPuttyType, kPuttyVersion,
      &ProbeAnswers::putty},
-    {Reply::Kind::PrimaryAttributes, kAny, kAny,
-     &ProbeAnswers::primary_attributes},
 };
 
 }  // namespace
@@ -63,15 +61,15 @@ TerminalChoice Decide(const ProbeAnswers& answers, std::string_view term) {
   // PuTTY names itself xterm in TERM unless told otherwise.
   choice.putty = answers.putty || term.starts_with("putty");
   choice.tmux = answers.tmux;
-  choice.round_trip = answers.primary_attributes;
   return choice;
 }
 
-ModeSet ModesOf(const TerminalChoice& choice, const TerminalType& type) {
+ModeSet ModesOf(const TerminalChoice& choice, const TerminalType& type,
+                bool linux_console) {
   ModeSet modes;
   modes.keypad_on = type.keypad_on;
   modes.keypad_off = type.keypad_off;
-  modes.linux_console = type.linux_console;
+  modes.linux_console = linux_console;
   modes.Set(Mode::Colours, true);
   modes.Set(Mode::CursorShape, true);
   modes.Set(Mode::CursorVisible, true);

@@ -27,9 +27,6 @@ struct ProbeAnswers {
   bool tmux = false;   // named itself tmux, whatever TERM says
   bool xterm = false;  // named itself xterm
   bool putty = false;  // its secondary device attributes are PuTTY's
-  // The primary device attributes came: the terminal answers that request,
-  // so it can confirm a lone Escape by a round trip.
-  bool primary_attributes = false;
 
   void Take(const Reply& reply);
 };
@@ -54,7 +51,6 @@ struct TerminalChoice {
   // Under xterm's modifyOtherKeys Ctrl+H comes as a sequence, so a bare
   // 0x08 is Ctrl+Backspace; tmux sends Ctrl+H as 0x08 whatever is asked.
   bool bare_08_is_ctrl_backspace = false;
-  bool round_trip = false;
 
   friend bool operator==(const TerminalChoice&,
                          const TerminalChoice&) = default;
@@ -63,7 +59,10 @@ struct TerminalChoice {
 // Pure. With no answers at all it gives what the first frame goes out with.
 TerminalChoice Decide(const ProbeAnswers& answers, std::string_view term);
 
-// The modes a choice switches on in a terminal of this type.
-ModeSet ModesOf(const TerminalChoice& choice, const TerminalType& type);
+// The modes a choice switches on in a terminal of this type. linux_console:
+// as the output options have it, so that the way out resets the cursor
+// shape in the form the frames set it.
+ModeSet ModesOf(const TerminalChoice& choice, const TerminalType& type,
+                bool linux_console);
 
 }  // namespace terminal

@@ -151,9 +151,8 @@ std::span<const std::string_view> TerminfoCapabilities() {
   return views;
 }
 
-TerminalType TerminalTypeOf(std::string_view term, const TerminfoEntry& entry) {
+TerminalType TerminalTypeOf(const TerminfoEntry& entry) {
   TerminalType type;
-  type.linux_console = term == "linux";
   if (!entry.found) {
     type.keypad_on = kXtermKeypadOn;
     type.keypad_off = kXtermKeypadOff;
@@ -178,12 +177,6 @@ TerminalType TerminalTypeOf(std::string_view term, const TerminfoEntry& entry) {
     if (named) type.keys.push_back({bytes, key});
   }
   return type;
-}
-
-TerminalType ReadTerminalType(std::string_view term) {
-  const std::string name(term);
-  return TerminalTypeOf(term,
-                        ReadTerminfo(name.c_str(), TerminfoCapabilities()));
 }
 
 std::vector<KeyString> KeyStringsFor(const TerminalType& type, bool putty) {

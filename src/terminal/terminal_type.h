@@ -1,6 +1,7 @@
-// What TERM and its terminfo entry say about the terminal's keys: the key
-// strings beside the decoder's built-in forms, and the bytes that put the
-// keypad in the transmit mode those strings describe.
+// The terminal's keys as the terminfo entry of TERM gives them: the key
+// strings beside the decoder's built-in forms (PuTTY's own before them),
+// and the bytes that put the keypad in the transmit mode those strings
+// describe.
 #pragma once
 
 #include <span>
@@ -14,7 +15,6 @@
 namespace terminal {
 
 struct TerminalType {
-  bool linux_console = false;  // TERM=linux
   // smkx and rmkx: while the form is shown the keypad transmits the strings
   // the entry lists (st sends Delete as CSI P otherwise).
   std::string keypad_on;
@@ -30,10 +30,7 @@ std::span<const std::string_view> TerminfoCapabilities();
 
 // Pure: the entry's keys and keypad strings. Without an entry the keypad is
 // switched as xterm does it, and the built-in forms alone name the keys.
-TerminalType TerminalTypeOf(std::string_view term, const TerminfoEntry& entry);
-
-// Reads TERM's entry, then TerminalTypeOf.
-TerminalType ReadTerminalType(std::string_view term);
+TerminalType TerminalTypeOf(const TerminfoEntry& entry);
 
 // The key strings the decoder is given: PuTTY's own forms first (it marks
 // Ctrl on an arrow by sending the other cursor-key form, and its

@@ -72,8 +72,7 @@ extern "C" void RestoreAndCrash(int signal_number) {
 }
 
 void RetryingTcsetattr(int fd, const termios& modes) {
-  while (::tcsetattr(fd, TCSADRAIN, &modes) != 0 && errno == EINTR) {
-  }
+  platform::RetryOnEintr([&] { return ::tcsetattr(fd, TCSADRAIN, &modes); });
 }
 
 termios RawModes(termios modes) {
@@ -243,8 +242,7 @@ void WaitForOneKey(int fd) {
     ::tcflush(fd, TCIFLUSH);
   }
   char key[64];
-  while (::read(fd, key, 1) < 0 && errno == EINTR) {
-  }
+  platform::RetryOnEintr([&] { return ::read(fd, key, 1); });
   // The rest of a sequence key, such as F1, arrives with its first byte or
   // right after it.
   for (int rounds = 0; rounds < 16; ++rounds) {

@@ -21,9 +21,10 @@ namespace {
 OutputEnvironment Found(std::string term, int colours, bool cup = true) {
   OutputEnvironment environment;
   environment.term = std::move(term);
-  environment.terminfo_found = true;
-  environment.cursor_addressing = cup;
-  environment.colours = colours;
+  environment.terminfo.found = true;
+  if (cup)
+    environment.terminfo.strings.emplace_back("cup", "\x1b[%i%p1%d;%p2%dH");
+  environment.terminfo.colours = colours;
   environment.codeset = "UTF-8";
   return environment;
 }

@@ -130,6 +130,12 @@ std::vector<std::string_view> Names() {
   return names;
 }
 
+// As the program reads it: TERM's entry, then TerminalTypeOf.
+TerminalType ReadTerminalType(std::string_view term) {
+  return TerminalTypeOf(
+      ReadTerminfo(std::string(term).c_str(), TerminfoCapabilities()));
+}
+
 InputEvent DecodeWhole(std::string_view bytes, const DecodeContext& context) {
   const Decoded decoded = Decode(bytes, context, /*ended=*/true);
   if (decoded.used != bytes.size()) return {};  // Ignored: not one key
@@ -191,7 +197,6 @@ TEST(TerminfoKeys, TheKeypadIsSwitchedAsTheEntrySays) {
     EXPECT_EQ(type.keypad_on, c.on);
     EXPECT_EQ(type.keypad_off, c.off);
     EXPECT_EQ(type.application_cursor_keys, c.application_cursor_keys);
-    EXPECT_EQ(type.linux_console, c.term == "linux");
   }
   EXPECT_TRUE(ReadTerminalType("no-such-terminal").keys.empty());
 }
