@@ -94,12 +94,15 @@ def _sequence_end(data, start):
 
 
 class ScreenModel:
-    """What the program drew, read through pyte. Only sequences that draw
-    reach it: queries and private modes would be taken for others."""
+    """What the program drew, read through pyte, and the bells it rang. Only
+    sequences that draw reach it: queries and private modes would be taken
+    for others."""
 
     def __init__(self, rows=25, columns=80):
         require_pyte()
+        self.bells = 0
         self.screen = pyte.Screen(columns, rows)
+        self.screen.bell = self._ring  # pyte leaves the bell to its user
         self.stream = pyte.ByteStream(self.screen)
         self.columns = columns
         self.tail = b""
@@ -126,6 +129,9 @@ class ScreenModel:
                 self.stream.feed(seq)
             at = end
         self.tail = data[at:]
+
+    def _ring(self, *args):
+        self.bells += 1
 
     def lines(self):
         return [line.ljust(self.columns) for line in self.screen.display]
@@ -213,7 +219,8 @@ class Terminal:
 
     profile: how it answers the program's queries. latency: how long an
     answer takes to reach the program. reply_gap: when set, answers travel
-    one byte per reply_gap seconds (a slow link at start-up)."""
+    one byte per reply_gap seconds (a slow link at start-up). typed_ahead:
+    what waits in the input queue before the program starts."""
 
     def __init__(self, profile, latency=0.0, reply_gap=0.0, typed_ahead=b"",
                  env=None, config=None):
@@ -229,6 +236,7 @@ class Terminal:
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ,
                     struct.pack("HHHH", 25, 80, 0, 0))
+        self.modes_before = termios.tcgetattr(self.slave)
         self.lock = threading.Lock()
         self.records = []  # (kind, time, bytes): i sent, o drawn
         self.output = bytearray()
@@ -238,11 +246,12 @@ class Terminal:
         self.keypad = False
         self.model = ScreenModel()
         self.fed = 0
+        if typed_ahead:
+            os.write(self.master, typed_ahead)
+            self._log("i", typed_ahead)
         os.set_blocking(self.master, False)
         self.link = Link(self.master, self._log)
         self.stopping = False
-        if typed_ahead:
-            self.link.put(typed_ahead, time.monotonic())
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
                        "TERM": "xterm-256color", "LANG": "C.UTF-8",
                        "LC_ALL": "C.UTF-8"}
@@ -281,10 +290,17 @@ class Terminal:
                 continue
             except OSError:
                 return
-            with self.lock:
-                self.output += data
-            self._scan()
-            self._log("o", data)
+            self._take(data)
+
+    def _take(self, data):
+        with self.lock:
+            self.output += data
+        self._scan()
+        self._log("o", data)
+
+    def _stop_reading(self):
+        self.stopping = True
+        self.reader.join()
 
     def _scan(self):
         """Answers the queries and follows the modes in what the program
@@ -374,6 +390,10 @@ class Terminal:
         return b"\x1b"
 
     # -- what the program drew ------------------------------------------
+    def bytes_written(self):
+        with self.lock:
+            return bytes(self.output)
+
     def update(self):
         with self.lock:
             data = bytes(self.output[self.fed:])
@@ -394,6 +414,10 @@ class Terminal:
 
     def text(self):
         return "\n".join(self.lines())
+
+    def bells(self):
+        self.update()
+        return self.model.bells
 
     # -- waiting --------------------------------------------------------
     def wait_for(self, probe, expected, what, timeout=WAIT):
@@ -447,6 +471,11 @@ class Terminal:
             raise AssertionError("the program did not end; screen:\n%s"
                                  % self.text())
         self.ended_at = time.monotonic()
+        # All it wrote stands in the master by now: once the reader has
+        # stopped, the rest is taken here, to the last byte.
+        self._stop_reading()
+        while select.select([self.master], [], [], 0)[0]:
+            self._take(os.read(self.master, 1 << 20))
         return code
 
     def running_after(self, quiet=0.3):
@@ -486,8 +515,7 @@ class Terminal:
             self.process.kill()
             self.process.wait()
         self.link.stop()
-        self.stopping = True
-        self.reader.join()
+        self._stop_reading()
         os.close(self.master)
         os.close(self.slave)
         self.errors.close()
