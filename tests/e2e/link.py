@@ -22,6 +22,7 @@ import threading
 import time
 
 import harness
+import relay
 from harness import (EXAMPLE, FIELD_COLUMN, FIELD_ROWS, FIELD_WIDTHS,
                      WIDTHS)
 
@@ -259,11 +260,9 @@ class Terminal:
         self.errors = tempfile.TemporaryFile()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
-        self.process = subprocess.Popen(
-            [os.path.abspath(harness.PROGRAM)], cwd=self.dir,
-            env=environment, stdin=self.slave, stdout=self.slave,
-            stderr=self.errors, start_new_session=True,
-            preexec_fn=_take_controlling_terminal)
+        self.process = relay.spawn([os.path.abspath(harness.PROGRAM)],
+                                   self.slave, cwd=self.dir, env=environment,
+                                   stderr=self.errors)
         self.ended_at = None
 
     @property
@@ -520,12 +519,6 @@ class Terminal:
         os.close(self.slave)
         self.errors.close()
         shutil.rmtree(self.dir, ignore_errors=True)
-
-
-def _take_controlling_terminal():
-    # The child is a session leader with the pseudo-terminal as its stdin:
-    # make it the controlling terminal, which the program opens as /dev/tty.
-    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
 def caret_after_entry(n):
