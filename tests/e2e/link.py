@@ -24,7 +24,7 @@ import time
 import harness
 import relay
 from harness import (EXAMPLE, FIELD_COLUMN, FIELD_ROWS, FIELD_WIDTHS,
-                     WIDTHS)
+                     WIDTHS, cfg_bytes)
 
 try:
     import pyte
@@ -39,6 +39,14 @@ DA1 = b"\x1b[c"
 # the blank that pads them to their record width.
 SAVED_VALUES = ["John Smith", "813", "Y", "Y", "Y", "10", "99", "30 ", "20",
                 "3", "30 ", "N"]
+
+
+def saved_with(**fields):
+    """The example file saved with some fields changed: Text1="Zed"."""
+    values = list(SAVED_VALUES)
+    for name, value in fields.items():
+        values[int(name[4:]) - 1] = value
+    return cfg_bytes(values)
 
 
 def require_pyte():
