@@ -23,13 +23,12 @@ sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 import link  # noqa: E402
 import relay  # noqa: E402
-from harness import EXAMPLE, cfg_bytes  # noqa: E402
+from harness import EXAMPLE  # noqa: E402
 
 RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "relay.py")
 HINT = link.HINT
 WAIT = 15.0  # emulators start slowly on a busy machine
 FONT = "DejaVu Sans Mono"  # fonts-dejavu-core, through fontconfig
-SAVED_VALUES = link.SAVED_VALUES
 
 
 def require(tool, package):
@@ -37,13 +36,6 @@ def require(tool, package):
     if shutil.which(tool) is None:
         raise AssertionError("%s is not installed: install Debian's %s "
                              "(tools/packages.txt)" % (tool, package))
-
-
-def saved_with(**fields):
-    values = list(SAVED_VALUES)
-    for name, value in fields.items():
-        values[int(name[4:]) - 1] = value
-    return cfg_bytes(values)
 
 
 def wait_for(predicate, what, timeout=WAIT, show=lambda: ""):

@@ -22,8 +22,9 @@ import threading
 import time
 
 import harness
+import relay
 from harness import (EXAMPLE, FIELD_COLUMN, FIELD_ROWS, FIELD_WIDTHS,
-                     WIDTHS)
+                     WIDTHS, cfg_bytes)
 
 try:
     import pyte
@@ -38,6 +39,14 @@ DA1 = b"\x1b[c"
 # the blank that pads them to their record width.
 SAVED_VALUES = ["John Smith", "813", "Y", "Y", "Y", "10", "99", "30 ", "20",
                 "3", "30 ", "N"]
+
+
+def saved_with(**fields):
+    """The example file saved with some fields changed: Text1="Zed"."""
+    values = list(SAVED_VALUES)
+    for name, value in fields.items():
+        values[int(name[4:]) - 1] = value
+    return cfg_bytes(values)
 
 
 def require_pyte():
@@ -94,12 +103,15 @@ def _sequence_end(data, start):
 
 
 class ScreenModel:
-    """What the program drew, read through pyte. Only sequences that draw
-    reach it: queries and private modes would be taken for others."""
+    """What the program drew, read through pyte, and the bells it rang. Only
+    sequences that draw reach it: queries and private modes would be taken
+    for others."""
 
     def __init__(self, rows=25, columns=80):
         require_pyte()
+        self.bells = 0
         self.screen = pyte.Screen(columns, rows)
+        self.screen.bell = self._ring  # pyte leaves the bell to its user
         self.stream = pyte.ByteStream(self.screen)
         self.columns = columns
         self.tail = b""
@@ -126,6 +138,9 @@ class ScreenModel:
                 self.stream.feed(seq)
             at = end
         self.tail = data[at:]
+
+    def _ring(self, *args):
+        self.bells += 1
 
     def lines(self):
         return [line.ljust(self.columns) for line in self.screen.display]
@@ -213,7 +228,8 @@ class Terminal:
 
     profile: how it answers the program's queries. latency: how long an
     answer takes to reach the program. reply_gap: when set, answers travel
-    one byte per reply_gap seconds (a slow link at start-up)."""
+    one byte per reply_gap seconds (a slow link at start-up). typed_ahead:
+    what waits in the input queue before the program starts."""
 
     def __init__(self, profile, latency=0.0, reply_gap=0.0, typed_ahead=b"",
                  env=None, config=None):
@@ -229,6 +245,7 @@ class Terminal:
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ,
                     struct.pack("HHHH", 25, 80, 0, 0))
+        self.modes_before = termios.tcgetattr(self.slave)
         self.lock = threading.Lock()
         self.records = []  # (kind, time, bytes): i sent, o drawn
         self.output = bytearray()
@@ -238,11 +255,12 @@ class Terminal:
         self.keypad = False
         self.model = ScreenModel()
         self.fed = 0
+        if typed_ahead:
+            os.write(self.master, typed_ahead)
+            self._log("i", typed_ahead)
         os.set_blocking(self.master, False)
         self.link = Link(self.master, self._log)
         self.stopping = False
-        if typed_ahead:
-            self.link.put(typed_ahead, time.monotonic())
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
                        "TERM": "xterm-256color", "LANG": "C.UTF-8",
                        "LC_ALL": "C.UTF-8"}
@@ -250,11 +268,9 @@ class Terminal:
         self.errors = tempfile.TemporaryFile()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
-        self.process = subprocess.Popen(
-            [os.path.abspath(harness.PROGRAM)], cwd=self.dir,
-            env=environment, stdin=self.slave, stdout=self.slave,
-            stderr=self.errors, start_new_session=True,
-            preexec_fn=_take_controlling_terminal)
+        self.process = relay.spawn([os.path.abspath(harness.PROGRAM)],
+                                   self.slave, cwd=self.dir, env=environment,
+                                   stderr=self.errors)
         self.ended_at = None
 
     @property
@@ -281,10 +297,17 @@ class Terminal:
                 continue
             except OSError:
                 return
-            with self.lock:
-                self.output += data
-            self._scan()
-            self._log("o", data)
+            self._take(data)
+
+    def _take(self, data):
+        with self.lock:
+            self.output += data
+        self._scan()
+        self._log("o", data)
+
+    def _stop_reading(self):
+        self.stopping = True
+        self.reader.join()
 
     def _scan(self):
         """Answers the queries and follows the modes in what the program
@@ -374,6 +397,10 @@ class Terminal:
         return b"\x1b"
 
     # -- what the program drew ------------------------------------------
+    def bytes_written(self):
+        with self.lock:
+            return bytes(self.output)
+
     def update(self):
         with self.lock:
             data = bytes(self.output[self.fed:])
@@ -394,6 +421,10 @@ class Terminal:
 
     def text(self):
         return "\n".join(self.lines())
+
+    def bells(self):
+        self.update()
+        return self.model.bells
 
     # -- waiting --------------------------------------------------------
     def wait_for(self, probe, expected, what, timeout=WAIT):
@@ -447,6 +478,11 @@ class Terminal:
             raise AssertionError("the program did not end; screen:\n%s"
                                  % self.text())
         self.ended_at = time.monotonic()
+        # All it wrote stands in the master by now: once the reader has
+        # stopped, the rest is taken here, to the last byte.
+        self._stop_reading()
+        while select.select([self.master], [], [], 0)[0]:
+            self._take(os.read(self.master, 1 << 20))
         return code
 
     def running_after(self, quiet=0.3):
@@ -486,18 +522,11 @@ class Terminal:
             self.process.kill()
             self.process.wait()
         self.link.stop()
-        self.stopping = True
-        self.reader.join()
+        self._stop_reading()
         os.close(self.master)
         os.close(self.slave)
         self.errors.close()
         shutil.rmtree(self.dir, ignore_errors=True)
-
-
-def _take_controlling_terminal():
-    # The child is a session leader with the pseudo-terminal as its stdin:
-    # make it the controlling terminal, which the program opens as /dev/tty.
-    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
 def caret_after_entry(n):

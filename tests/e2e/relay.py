@@ -25,6 +25,7 @@ import os
 import select
 import signal
 import struct
+import subprocess
 import sys
 import termios
 import time
@@ -59,6 +60,22 @@ def read_log(path):
     return records
 
 
+def spawn(command, slave, **options):
+    """Starts command in a session of its own whose controlling terminal is
+    the pseudo-terminal slave, also its standard input and output, and its
+    standard error unless options name another."""
+    options.setdefault("stderr", slave)
+    return subprocess.Popen(command, stdin=slave, stdout=slave,
+                            start_new_session=True,
+                            preexec_fn=_take_controlling_terminal, **options)
+
+
+def _take_controlling_terminal():
+    # The child is a session leader with the pseudo-terminal as its stdin:
+    # make it the controlling terminal, which the program opens as /dev/tty.
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
 def copy_size(source, target):
     size = fcntl.ioctl(source, termios.TIOCGWINSZ, b"\0" * 8)
     fcntl.ioctl(target, termios.TIOCSWINSZ, size)
@@ -72,21 +89,12 @@ def main():
     tty.setraw(outer)
     master, slave = os.openpty()
     copy_size(outer, master)
-    pid = os.fork()
-    if pid == 0:
-        os.setsid()
-        fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-        for fd in (0, 1, 2):
-            os.dup2(slave, fd)
-        os.close(master)
-        os.close(slave)
-        os.execvp(command[0], command)
+    program = spawn(command, slave)
     # The relay keeps its own hold on the slave, so what the program leaves
     # unread can be read back once it has ended.
-    log.write(b"p", b"%d %d" % (os.getpid(), pid))
+    log.write(b"p", b"%d %d" % (os.getpid(), program.pid))
     signal.signal(signal.SIGWINCH, lambda *_: copy_size(outer, master))
-    status = None
-    while status is None:
+    while True:
         try:
             ready, _, _ = select.select([outer, master], [], [], 0.02)
         except InterruptedError:
@@ -99,16 +107,14 @@ def main():
             data = os.read(outer, 65536)
             log.write(b"i", data)
             os.write(master, data)
-        if not ready:
-            done, code = os.waitpid(pid, os.WNOHANG)
-            if done:
-                status = code
+        if not ready and program.poll() is not None:
+            break
     # Whatever the program wrote last is still in the master.
     while select.select([master], [], [], 0)[0]:
         data = os.read(master, 65536)
         log.write(b"o", data)
         os.write(1, data)
-    log.write(b"x", str(os.waitstatus_to_exitcode(status)).encode())
+    log.write(b"x", str(program.returncode).encode())
     tty.setraw(slave)
     os.set_blocking(slave, False)
     try:

@@ -10,8 +10,9 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 import emulators  # noqa: E402
 import harness  # noqa: E402
-from emulators import EMULATORS, saved_with  # noqa: E402
+from emulators import EMULATORS  # noqa: E402
 from harness import FIELD_COLUMN, FIELD_ROWS  # noqa: E402
+from link import saved_with  # noqa: E402
 
 XSERVER = None
 

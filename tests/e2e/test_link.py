@@ -12,19 +12,12 @@ import harness  # noqa: E402
 import link  # noqa: E402
 from harness import cfg_bytes  # noqa: E402
 from link import (DA1, KITTY, KITTY_IGNORES_PUSH, SAVED_VALUES,  # noqa: E402
-                  SILENT, XTERM, Profile, caret_after_entry)
+                  SILENT, XTERM, Profile, caret_after_entry, saved_with)
 
 SAVED_EXAMPLE = cfg_bytes(SAVED_VALUES)
 with open(harness.EXAMPLE, "rb") as example:
     EXAMPLE_BYTES = example.read()
 SPLIT = 0.06  # where a packet ended: the rest of the key comes this late
-
-
-def saved_with(**fields):
-    values = list(SAVED_VALUES)
-    for name, value in fields.items():
-        values[int(name[4:]) - 1] = value
-    return cfg_bytes(values)
 
 
 def da1_queries(records, since=0.0):

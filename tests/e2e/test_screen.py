@@ -9,7 +9,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 import emulators  # noqa: E402
 import harness  # noqa: E402
-from emulators import saved_with  # noqa: E402
+from link import saved_with  # noqa: E402
 
 
 class ScreenTest(unittest.TestCase):
