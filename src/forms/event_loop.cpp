@@ -117,7 +117,9 @@ bool EventLoop::HandleSignals(int& terminate) {
     return true;
   }
   if (signals.suspend) {
-    ReadOwedAnswers();
+    // The terminal is handed back with no answer owed, and what was read
+    // meanwhile is handled once the run goes on.
+    ReadOwedAnswers(&held_);
     tty_.Leave();
     terminal::StopProcess();
     TakeBackTerminal();
@@ -229,12 +231,14 @@ void EventLoop::WaitAndRead() {
   input_.Add(std::string_view(buffer, got), Clock::now());
 }
 
-void EventLoop::ReadOwedAnswers() {
+void EventLoop::ReadOwedAnswers(std::deque<terminal::InputEvent>* keep) {
   for (;;) {
     // The answer may be read already, behind the key that ended the run.
-    // What comes before it is dropped: the run is over. (On a suspend this
-    // also drops keys read and not yet handed to the form.)
-    while (input_.Next(Clock::now())) {
+    // What comes before it is dropped when the run is over, and kept when
+    // it only pauses.
+    while (const std::optional<terminal::InputEvent> event =
+               input_.Next(Clock::now())) {
+      if (keep != nullptr) keep->push_back(*event);
     }
     input_.TakeQuery();
     if (hung_up_ || !input_.AnswerDue(Clock::now())) return;
@@ -262,8 +266,13 @@ int EventLoop::Run() {
         ReadOwedAnswers();
         return terminate;
       }
-      const std::optional<terminal::InputEvent> event =
-          input_.Next(Clock::now());
+      std::optional<terminal::InputEvent> event;
+      if (!held_.empty()) {
+        event = held_.front();
+        held_.pop_front();
+      } else {
+        event = input_.Next(Clock::now());
+      }
       if (event) Dispatch(*event);
       if (probing_ && !input_.awaiting_answer()) ConcludeProbe();
       if (event) continue;

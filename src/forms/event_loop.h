@@ -4,6 +4,7 @@
 // the start-up probe's decision, and how a paste goes in is forms::Paste's.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +55,8 @@ class EventLoop {
   void WaitAndRead();
   // Reads until the answers still owed have come or can no longer be
   // expected, so that none lands in the shell after the run or while it is
-  // stopped.
-  void ReadOwedAnswers();
+  // stopped. keep: where the events read meanwhile go; nullptr drops them.
+  void ReadOwedAnswers(std::deque<terminal::InputEvent>* keep = nullptr);
 
   Form& form_;
   terminal::Tty& tty_;
@@ -65,6 +66,9 @@ class EventLoop {
   terminal::ModeSet modes_;
   std::vector<terminal::KeyString> keys_;
   terminal::InputStream input_;
+  // Events read while a suspend waited for the terminal's answers, handled
+  // before any read after it.
+  std::deque<terminal::InputEvent> held_;
   terminal::ProbeAnswers answers_;
   bool probing_ = true;
   terminal::Size size_;

@@ -4,7 +4,9 @@ link must still be that key, a reply must never become typed text, and
 Escape must save and leave only when Escape was pressed."""
 
 import os
+import signal
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -153,6 +155,21 @@ class LinkTest(unittest.TestCase):
         self.expect_exit(terminal, SAVED_EXAMPLE)
         self.assertGreaterEqual(da1_queries(terminal.log(), escape_at), 1,
                                 "no query after the ESC")
+        self.assertEqual(terminal.left_in_input(), b"")
+
+    def test_a_stop_while_an_answer_is_owed_keeps_what_came_with_it(self):
+        # The stop arrives while the program waits for the answer that tells
+        # the ESC before it was the Escape key. The terminal is handed back
+        # only once that answer is in, and the Escape it confirmed is still
+        # handled when the run goes on. (Started in a session of its own,
+        # the program's process group is orphaned, so its own stop is
+        # discarded and it goes on at once.)
+        terminal = self.started(latency=0.4)
+        terminal.send(b"\x1b")
+        # The ESC is delivered at once, its answer 0.4 s later.
+        time.sleep(0.15)
+        terminal.process.send_signal(signal.SIGTSTP)
+        self.expect_exit(terminal, SAVED_EXAMPLE)
         self.assertEqual(terminal.left_in_input(), b"")
 
     def test_no_query_is_left_unanswered_at_exit(self):
