@@ -265,11 +265,15 @@ class Pane:
 
     def exit_code(self, timeout=5.0):
         rc_path = os.path.join(self.work, ".rc")
-        self.wait_for(lambda: os.path.exists(rc_path)
-                      and open(rc_path).read().strip(), "the program's end",
-                      timeout)
-        with open(rc_path) as f:
-            return int(f.read().strip().split("=")[1])
+
+        def rc_line():
+            if not os.path.exists(rc_path):
+                return ""
+            with open(rc_path) as f:
+                return f.read().strip()
+
+        self.wait_for(rc_line, "the program's end", timeout)
+        return int(rc_line().split("=")[1])
 
     def running(self):
         return not os.path.exists(os.path.join(self.work, ".rc"))
