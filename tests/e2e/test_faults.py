@@ -238,8 +238,9 @@ class LoadFaultTest(FaultTest):
                 pane.wait_for(lambda: "Press any key" in pane.text()
                               or not pane.running(), "the report")
                 if not pane.running() and pane.exit_code() == NO_TRACE:
-                    self.skipTest("this system does not let a process trace "
-                                  "its child")
+                    self.fail("this system does not let a process trace "
+                              "its child (ptrace), which the test needs to "
+                              "lower the descriptor limit")
                 self.expect_report(pane, text, address, form_shown=False)
                 self.assertEqual(snapshot(pane.cfg_path), before)
 
@@ -330,8 +331,9 @@ class SaveFaultTest(FaultTest):
              'mount -t tmpfs -o size=64k tmpfs "$1"', "sh", disk],
             capture_output=True, text=True)
         if probe.returncode != 0:
-            self.skipTest("cannot mount a tmpfs in a private mount "
-                          "namespace: " + probe.stderr.strip())
+            self.fail("cannot mount a tmpfs in a private mount namespace "
+                      "(unshare -m, as root), which the test needs for a "
+                      "full disk: " + probe.stderr.strip())
         # In a private namespace: a tiny tmpfs holding CALLBACK.CFG, filled
         # to the last block. When the program has ended, the file is copied
         # out where this test can read it.
