@@ -69,7 +69,8 @@ Outcome Drive(Terminal terminal, bool start_query = true,
   Time now = zero;
   std::size_t next = 0;          // the first write not yet handed over
   milliseconds link_free = 0ms;  // the link keeps the order
-  for (int steps = 0; steps < 1'000'000; ++steps) {
+  // Every event the stream has ready now, sorted into the outcome.
+  const auto take_events = [&] {
     while (const std::optional<InputEvent> event = stream.Next(now)) {
       if (Kept(*event)) {
         outcome.events.push_back(*event);
@@ -80,6 +81,9 @@ Outcome Drive(Terminal terminal, bool start_query = true,
         outcome.replies.push_back(*event);
       }
     }
+  };
+  for (int steps = 0; steps < 1'000'000; ++steps) {
+    take_events();
     const std::string query = stream.TakeQuery();
     if (!query.empty()) {
       ++outcome.queries;
@@ -111,16 +115,7 @@ Outcome Drive(Terminal terminal, bool start_query = true,
       for (std::size_t i = 0; i < bytes.size(); ++i) {
         stream.Add(std::string_view(bytes).substr(i, 1), now);
         if (i + 1 == bytes.size()) break;
-        while (const std::optional<InputEvent> event = stream.Next(now)) {
-          if (Kept(*event)) {
-            outcome.events.push_back(*event);
-            outcome.when.push_back(
-                std::chrono::duration_cast<milliseconds>(now - zero));
-            outcome.end = now;
-          } else if (event->kind == Kind::Reply) {
-            outcome.replies.push_back(*event);
-          }
-        }
+        take_events();
       }
     } else {
       now = std::max(now, *deadline);
