@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/command_line.h"
+#include "editor/diagnostic.h"
 #include "editor/program.h"
 #include "terminal/tty.h"
 
@@ -30,7 +31,8 @@ int Print(std::string_view text) {
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + std::min(argc, 1),
                                                 argv + argc);
-  const editor::CommandLine line = editor::ParseCommandLine(arguments);
+  const editor::CommandLine line =
+      editor::ParseCommandLine(arguments, editor::LocaleIsUtf8());
   switch (line.action) {
     case editor::CommandLine::Action::Help:
       return Print(editor::HelpText());

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "config/config_file.h"
+#include "editor/diagnostic.h"
 #include "editor/version.h"
 
 namespace editor {
@@ -23,24 +24,6 @@ constexpr LongOption kOptions[] = {
     {"version", 'V', Action::Version},
 };
 
-// An argument as a diagnostic names it: quoted, with control bytes spelt
-// out, so that the report stays one line and sends the terminal nothing
-// but text.
-std::string Quoted(std::string_view argument) {
-  std::string quoted = "'";
-  for (const char c : argument) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      quoted += escaped;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 CommandLine Usage(std::string error) {
   return {Action::UsageError, std::nullopt,
           std::string(kProgramName) + ": " + error};
@@ -48,7 +31,7 @@ CommandLine Usage(std::string error) {
 
 // "--name" or "--name=value"; a name may be cut short while it is the
 // start of one option's name only.
-CommandLine LongOptionAction(std::string_view argument) {
+CommandLine LongOptionAction(std::string_view argument, bool utf8) {
   const std::string_view body = argument.substr(2);
   const std::size_t equals = body.find('=');
   const std::string_view name = body.substr(0, equals);
@@ -60,7 +43,8 @@ CommandLine LongOptionAction(std::string_view argument) {
       ++matches;
     }
   }
-  if (matches != 1) return Usage("unrecognized option " + Quoted(argument));
+  if (matches != 1)
+    return Usage("unrecognized option " + Quoted(argument, utf8));
   if (equals != std::string_view::npos) {
     return Usage("option '--" + std::string(found->name) +
                  "' doesn't allow an argument");
@@ -70,17 +54,18 @@ CommandLine LongOptionAction(std::string_view argument) {
 
 // "-hV": each letter an option. Every letter either is --help or
 // --version, or is invalid, so the first letter decides.
-CommandLine ShortOptionsAction(std::string_view argument) {
+CommandLine ShortOptionsAction(std::string_view argument, bool utf8) {
   const char letter = argument[1];
   for (const LongOption& option : kOptions) {
     if (option.short_name == letter) return {option.action, std::nullopt, {}};
   }
-  return Usage("invalid option -- " + Quoted(argument.substr(1, 1)));
+  return Usage("invalid option -- " + Quoted(argument.substr(1, 1), utf8));
 }
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
+                             bool utf8) {
   CommandLine line;
   std::optional<std::string_view> extra;
   bool options_ended = false;
@@ -93,8 +78,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     }
     if (is_option) {
       const CommandLine decided = argument[1] == '-'
-                                      ? LongOptionAction(argument)
-                                      : ShortOptionsAction(argument);
+                                      ? LongOptionAction(argument, utf8)
+                                      : ShortOptionsAction(argument, utf8);
       if (decided.action != Action::Edit) return decided;
       continue;
     }
@@ -104,7 +89,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       extra = argument;
     }
   }
-  if (extra) return Usage("extra operand " + Quoted(*extra));
+  if (extra) return Usage("extra operand " + Quoted(*extra, utf8));
   return line;
 }
 

@@ -28,8 +28,10 @@ struct CommandLine {
 // the first of --help, --version or a bad option decides, as getopt does;
 // a second PATH is an error once every option is read. A long option may be
 // cut short (--vers) while it stays unambiguous; short options may be run
-// together (-hV).
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+// together (-hV). utf8: whether the locale shows diagnostics in UTF-8,
+// which decides the bytes of a named argument that are spelt out.
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
+                             bool utf8);
 
 // The line after a usage error's own.
 inline constexpr std::string_view kTryHelp =

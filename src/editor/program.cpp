@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/config_file.h"
+#include "editor/diagnostic.h"
 #include "editor/fatal_error.h"
 #include "editor/field_procedures.h"
 #include "editor/screen_description.h"
@@ -67,8 +68,9 @@ RunOutcome Run(const Options& options) {
       terminal::ReadOutputEnvironment();
   const terminal::OutputChoice choice = terminal::ChooseOutput(environment);
   if (choice.refused) {
-    Complain("the terminal '" + environment.term.value_or("") +
-             "' cannot show the form: it has no cursor addressing");
+    Complain("the terminal " +
+             Quoted(environment.term.value_or(""), LocaleIsUtf8()) +
+             " cannot show the form: it has no cursor addressing");
     return {kExitError, 0};
   }
   std::unique_ptr<terminal::Tty> tty;
@@ -109,7 +111,8 @@ RunOutcome Run(const Options& options) {
   } catch (const errors::ProgramError& error) {
     return {ReportFatalError(error, tty.get(), console), 0};
   } catch (const config::EditedElsewhere&) {
-    Complain(options.config_path + " is being edited elsewhere");
+    Complain(Quoted(options.config_path, LocaleIsUtf8()) +
+             " is being edited elsewhere");
     return {kExitError, 0};
   }
 }

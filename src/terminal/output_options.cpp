@@ -70,7 +70,7 @@ CharsetChoice CharsetOf(std::string_view codeset) {
 // LC_ALL, LC_CTYPE, LANG that is set decides; a name that plainly says
 // UTF-8 or C needs none of the locale's data, which costs start-up time,
 // and a UTF-8 locale that is named but not installed still gets UTF-8.
-std::string LocaleCodeset() {
+std::string ReadLocaleCodeset() {
   std::string_view name;
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(variable);
@@ -90,6 +90,17 @@ std::string LocaleCodeset() {
 }
 
 }  // namespace
+
+const std::string& LocaleCodeset() {
+  // Read once: the diagnostics of the command line and the output options
+  // both ask, and a locale that must be loaded costs a millisecond.
+  static const std::string codeset = ReadLocaleCodeset();
+  return codeset;
+}
+
+bool IsUtf8Codeset(std::string_view codeset) {
+  return CharsetOf(codeset) == CharsetChoice::Utf8;
+}
 
 OutputChoice ChooseOutput(const OutputEnvironment& environment) {
   OutputChoice choice;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "terminal/charset.h"
 #include "terminal/terminfo.h"
@@ -49,6 +50,15 @@ struct OutputChoice {
 // Pure. A TERM that names no entry, or none at all, is taken to be
 // xterm-compatible, in colour.
 OutputChoice ChooseOutput(const OutputEnvironment& environment);
+
+// The locale's character set, as nl_langinfo(CODESET) names it once
+// setlocale(LC_CTYPE, "") has chosen it. The first of LC_ALL, LC_CTYPE and
+// LANG that is set decides; the locale's data is loaded only when that
+// names neither UTF-8 nor C. Read once a run.
+const std::string& LocaleCodeset();
+
+// Whether codeset, as LocaleCodeset gives it, is UTF-8 however it is spelt.
+bool IsUtf8Codeset(std::string_view codeset);
 
 // Reads TERM, its entry, NO_COLOR and the locale. The entry is read once,
 // for the strings of TerminfoCapabilities too. The locale's data is loaded

@@ -421,7 +421,7 @@ class ChangedUnderTheFormTest(FaultTest):
 
 
 class OneEditorPerFileTest(PaneTest):
-    EDITED_ELSEWHERE = b"callback-config: CALLBACK.CFG is being edited elsewhere\n"
+    EDITED_ELSEWHERE = b"callback-config: 'CALLBACK.CFG' is being edited elsewhere\n"
 
     def start_beside(self, first):
         """Starts the program in first's board directory, in a pane of its
@@ -455,6 +455,26 @@ class OneEditorPerFileTest(PaneTest):
         self.assertEqual(third.exit_code(), 0)
         with open(os.path.join(third.work, "stderr"), "rb") as f:
             self.assertEqual(f.read(), b"")
+
+    def test_the_refusal_spells_out_control_bytes_in_the_path(self):
+        first = self.pane()
+        first.start_and_wait_form()
+        # A board directory whose name would retitle the window and clear
+        # the screen if it were written raw.
+        board = os.path.join(first.work, "b\x1b]0;owned\x07\x1b[2J")
+        os.mkdir(board)
+        os.symlink(first.cfg_path, os.path.join(board, "CALLBACK.CFG"))
+        second = subprocess.run([harness.PROGRAM, board], capture_output=True,
+                                stdin=subprocess.DEVNULL, timeout=10,
+                                env=dict(os.environ, LANG="C.UTF-8"))
+        self.assertEqual(second.returncode, 255)
+        self.assertEqual(second.stdout, b"")
+        self.assertEqual(
+            second.stderr,
+            b"callback-config: '" + os.fsencode(first.work) +
+            b"/b\\x1B]0;owned\\x07\\x1B[2J/CALLBACK.CFG'"
+            b" is being edited elsewhere\n")
+        self.assertTrue(first.running())
 
 
 if __name__ == "__main__":

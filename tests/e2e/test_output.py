@@ -53,6 +53,39 @@ class RefusalTest(unittest.TestCase):
                     self.assertEqual(f.read(), cfg_bytes(EXAMPLE_VALUES))
 
 
+    def test_the_refusal_spells_out_control_bytes_in_term(self):
+        # An entry without cup, found under a name that would retitle the
+        # window and clear the screen if it were written raw.
+        term = "\x1b]0;owned\x07\x1b[2J"
+        with tempfile.TemporaryDirectory() as board:
+            entries = os.path.join(board, "terminfo", term[0])
+            os.makedirs(entries)
+            shutil.copy(need_entry("glasstty"), os.path.join(entries, term))
+            with open(os.path.join(board, "CALLBACK.CFG"), "wb") as f:
+                f.write(cfg_bytes(EXAMPLE_VALUES))
+            run = subprocess.run(
+                [harness.PROGRAM], cwd=board, capture_output=True,
+                stdin=subprocess.DEVNULL, timeout=10,
+                env=dict(os.environ, TERM=term, LANG="C.UTF-8",
+                         TERMINFO=os.path.join(board, "terminfo")))
+        self.assertEqual(run.returncode, 255)
+        self.assertEqual(
+            run.stderr,
+            b"callback-config: the terminal '\\x1B]0;owned\\x07\\x1B[2J' "
+            b"cannot show the form: it has no cursor addressing\n")
+
+
+def need_entry(name):
+    """The compiled terminfo entry of that name, from ncurses-base or
+    ncurses-term."""
+    for directory in ("/usr/share/terminfo", "/lib/terminfo"):
+        path = os.path.join(directory, name[0], name)
+        if os.path.exists(path):
+            return path
+    raise AssertionError("the terminfo entry %s is missing: apt-get install "
+                         "ncurses-term" % name)
+
+
 SGR = re.compile(r"\x1b\[([0-9;]*)m")
 
 

@@ -98,10 +98,39 @@ TEST(CommandLine, Table) {
       trace += testing::PrintToString(std::string(argument)) + " ";
     }
     SCOPED_TRACE(trace);
-    const CommandLine line = ParseCommandLine(c.in);
+    const CommandLine line = ParseCommandLine(c.in, /*utf8=*/true);
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.path, c.path);
     EXPECT_EQ(line.error, c.error);
+  }
+}
+
+// The C1 controls are spelt out in the form the locale's set gives them;
+// other characters of that set stay as they are.
+TEST(CommandLine, NamedArgumentsInEitherCharacterSet) {
+  const struct {
+    std::string_view argument;
+    bool utf8;
+    std::string named;
+  } cases[] = {
+      {"b\x9b"
+       "2J",
+       false, "'b\\x9B2J'"},
+      {"b\xc2\x9b"
+       "2J",
+       true, "'b\\xC2\\x9B2J'"},
+      {"b\xc2\x9b"
+       "2J",
+       false, "'b\xc2\\x9B2J'"},
+      {"\xe9t\xe9", false, "'\xe9t\xe9'"},               // Latin-1 "ete"
+      {"\xc4\x81\xc3\xa9", true, "'\xc4\x81\xc3\xa9'"},  // UTF-8: 0x81 inside
+      {"\xc2", true, "'\xc2'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.argument)));
+    const std::vector<std::string_view> in = {"a", c.argument};
+    EXPECT_EQ(ParseCommandLine(in, c.utf8).error,
+              "callback-config: extra operand " + c.named);
   }
 }
 
