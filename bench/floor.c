@@ -21,13 +21,17 @@
 #include <termios.h>
 #include <unistd.h>
 
-enum { kRows = 25, kColumns = 80, kFieldCount = 12, kMaxText = 36 };
+// The form as the tests state it: where each caption and field stands,
+// its colours, the characters each value keeps and which are free text.
+#include "form_layout.h"
 
 enum {
-  kBackground = 0x70,  // black on light grey: the form and its labels
-  kBar = 0x1F,         // bright white on blue: title and hint
-  kField = 0x71,       // blue on light grey
-  kSelected = 0x17,    // light grey on blue
+  // The terminal is the form's size.
+  kRows = kLayoutRows,
+  kColumns = kLayoutColumns,
+  // The longest text a field holds: its columns but the one the caret
+  // takes after it.
+  kMaxText = 36,
 };
 
 typedef struct {
@@ -40,47 +44,8 @@ typedef struct {
 } Grid;
 
 typedef struct {
-  int row;
-  int column;
-  const char* caption;
-} Caption;
-
-static const Caption kCaptions[] = {
-    {0, 27, "QAV Callback Configuration"},
-    {1, 23, "Sysop Name :"},
-    {3, 19, "Your Area Code :"},
-    {5, 6, "Do You Allow Long Distance? :"},
-    {7, 2, "Send a WELCOME message to user? :"},
-    {9, 8, "Send a MESSGAGE to Sysop? :"},
-    {11, 7, "Security Level of New User :"},
-    {13, 4, "Security Level given to SySop :"},
-    {15, 8, "# of days until expiration :"},
-    {17, 6, "New upgraded Security Level :"},
-    {19, 7, "# of attemps to call user? :"},
-    {21, 5, "Minutes to add to users time :"},
-    {23, 1, "Add Area Code for local Area LD? :"},
-    {24, 27, "Hit ESC to - Exit and Save"},
-};
-
-typedef struct {
-  int row;
-  int columns;  // on screen
-  int width;    // characters the file's value keeps
-  bool trimmed;
-} FieldSpec;
-
-enum { kFieldColumn = 37 };
-
-static const FieldSpec kFields[kFieldCount] = {
-    {1, 37, 30, true},  {3, 4, 3, false},  {5, 4, 1, false},
-    {7, 4, 1, false},   {9, 4, 1, false},  {11, 37, 30, true},
-    {13, 37, 30, true}, {15, 5, 3, false}, {17, 37, 30, true},
-    {19, 4, 1, false},  {21, 5, 3, false}, {23, 4, 1, false},
-};
-
-typedef struct {
-  char text[kFieldCount][kMaxText + 1];
-  int length[kFieldCount];
+  char text[kLayoutFieldCount][kMaxText + 1];
+  int length[kLayoutFieldCount];
   int caret;
   bool selected;  // the focused field's whole text
   int focus;
@@ -92,23 +57,24 @@ static void Compose(const Form* form, Grid* grid) {
   for (int row = 0; row < kRows; ++row) {
     const bool bar = row == 0 || row == kRows - 1;
     for (int column = 0; column < kColumns; ++column) {
-      grid->cells[row][column] = (Cell){' ', bar ? kBar : kBackground};
+      grid->cells[row][column] =
+          (Cell){' ', bar ? kLayoutBar : kLayoutBackground};
     }
   }
-  for (size_t i = 0; i < sizeof kCaptions / sizeof kCaptions[0]; ++i) {
-    const Caption* caption = &kCaptions[i];
+  for (size_t i = 0; i < sizeof kLayoutLabels / sizeof kLayoutLabels[0]; ++i) {
+    const LayoutLabel* caption = &kLayoutLabels[i];
     Cell* cells = grid->cells[caption->row];
     for (int k = 0; caption->caption[k] != '\0'; ++k) {
       cells[caption->column + k].glyph = (unsigned char)caption->caption[k];
     }
   }
-  for (int f = 0; f < kFieldCount; ++f) {
-    Cell* cells = grid->cells[kFields[f].row] + kFieldColumn;
-    for (int k = 0; k < kFields[f].columns; ++k) {
+  for (int f = 0; f < kLayoutFieldCount; ++f) {
+    Cell* cells = grid->cells[kLayoutFields[f].row] + kLayoutFieldColumn;
+    for (int k = 0; k < kLayoutFields[f].columns; ++k) {
       const bool has_glyph = k < form->length[f];
       const bool selected = f == form->focus && form->selected && has_glyph;
       cells[k] = (Cell){has_glyph ? (unsigned char)form->text[f][k] : ' ',
-                        selected ? kSelected : kField};
+                        selected ? kLayoutSelection : kLayoutField};
     }
   }
 }
@@ -602,7 +568,8 @@ static void PaintChanges(Terminal* term, Output* out, const Grid* next,
 
 // The colours of the form, in the order a frame painted by colour takes
 // them: the labels share one pen, and so do the two bars and the values.
-static const int kPassOrder[] = {kBackground, kBar, kField, kSelected};
+static const int kPassOrder[] = {kLayoutBackground, kLayoutBar, kLayoutField,
+                                 kLayoutSelection};
 
 // The first frame: the screen's content is unknown.
 static void PaintAll(Terminal* term, Output* out, const Grid* next,
@@ -626,8 +593,8 @@ static void PaintAll(Terminal* term, Output* out, const Grid* next,
   }
   // ED fills in the current background: the form's own. The labels' pen
   // is set with it.
-  const Cell blank = {' ', kBackground};
-  SetPen(term, out, blank, true, Fg(kBackground));
+  const Cell blank = {' ', kLayoutBackground};
+  SetPen(term, out, blank, true, Fg(kLayoutBackground));
   PutText(out, "\x1b[2J");
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
@@ -655,7 +622,8 @@ static void PaintAll(Terminal* term, Output* out, const Grid* next,
 }
 
 static void PlaceCaret(Terminal* term, Output* out, const Form* form) {
-  MoveTo(term, out, kFields[form->focus].row, kFieldColumn + form->caret);
+  MoveTo(term, out, kLayoutFields[form->focus].row,
+         kLayoutFieldColumn + form->caret);
 }
 
 static void WriteAll(int fd, const char* bytes, size_t length) {
@@ -675,7 +643,7 @@ static bool Load(Form* form) {
   char* line = NULL;
   size_t capacity = 0;
   bool complete = true;
-  for (int f = 0; f < kFieldCount; ++f) {
+  for (int f = 0; f < kLayoutFieldCount; ++f) {
     ssize_t length = getline(&line, &capacity, file);
     if (length < 0) {
       complete = false;
@@ -686,7 +654,7 @@ static bool Load(Form* form) {
       --length;
     }
     // Cut or padded to the width, as the record keeps it.
-    const int width = kFields[f].width;
+    const int width = kLayoutFields[f].width;
     for (int k = 0; k < width; ++k) {
       form->text[f][k] = k < length ? line[k] : ' ';
     }
@@ -699,12 +667,12 @@ static bool Load(Form* form) {
 }
 
 static bool Save(const Form* form) {
-  char bytes[kFieldCount * (kMaxText + 2)];
+  char bytes[kLayoutFieldCount * (kMaxText + 2)];
   size_t used = 0;
-  for (int f = 0; f < kFieldCount; ++f) {
+  for (int f = 0; f < kLayoutFieldCount; ++f) {
     int begin = 0;
     int end = form->length[f];
-    if (kFields[f].trimmed) {
+    if (kLayoutFields[f].keys == kFreeText) {
       while (begin < end && form->text[f][begin] == ' ') ++begin;
       while (end > begin && form->text[f][end - 1] == ' ') --end;
     }
@@ -730,7 +698,7 @@ static void TypeCharacter(Form* form, char character) {
     form->caret = 0;
     form->selected = false;
   }
-  if (form->length[f] >= kFields[f].columns - 1) return;
+  if (form->length[f] >= kLayoutFields[f].columns - 1) return;
   memmove(form->text[f] + form->caret + 1, form->text[f] + form->caret,
           (size_t)(form->length[f] - form->caret));
   form->text[f][form->caret] = character;
@@ -739,7 +707,7 @@ static void TypeCharacter(Form* form, char character) {
 }
 
 static void FocusNext(Form* form) {
-  form->focus = (form->focus + 1) % kFieldCount;
+  form->focus = (form->focus + 1) % kLayoutFieldCount;
   form->selected = true;
   form->caret = form->length[form->focus];
 }
