@@ -43,7 +43,6 @@ import argparse
 import fcntl
 import json
 import os
-import re
 import select
 import shutil
 import signal
@@ -57,20 +56,16 @@ import pyte
 ROWS, COLUMNS = 25, 80
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-FIXTURE = os.path.join(ROOT, "tests", "unit", "editor_fixture.h")
 EXAMPLE = os.path.join(ROOT, "examples", "CALLBACK.CFG")
 
-LABELS = [
-    "Sysop Name :", "Your Area Code :", "Do You Allow Long Distance? :",
-    "Send a WELCOME message to user? :", "Send a MESSGAGE to Sysop? :",
-    "Security Level of New User :", "Security Level given to SySop :",
-    "# of days until expiration :", "New upgraded Security Level :",
-    "# of attemps to call user? :", "Minutes to add to users time :",
-    "Add Area Code for local Area LD? :",
-]
-WIDTHS = [30, 3, 1, 1, 1, 30, 30, 3, 30, 1, 3, 1]
-FIELD_COLUMNS = [37, 4, 4, 4, 4, 37, 37, 5, 37, 4, 5, 4]
-FIELD_LEFT = 37
+# The form's layout as the end-to-end tests state it, so that the checks
+# here follow the form as those tests do.
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from harness import (FIELD_COLUMN, FIELD_ROWS, FIELD_WIDTHS,  # noqa: E402
+                     FREE_TEXT, KEY_CLASSES, LABELS, WIDTHS)
+
+TITLE, HINT = LABELS[0][2], LABELS[-1][2]
+FIELD_LABELS = [caption for row, _, caption in LABELS if row in FIELD_ROWS]
 
 # The terminal's answers: primary device attributes as tmux gives them, and
 # the keyboard flags of a terminal that has the progressive protocol.
@@ -89,26 +84,25 @@ COLOUR_LETTERS = {"g": 0x70, "B": 0x1F, "f": 0x71, "s": 0x17}
 
 # ---- what the screen should show --------------------------------------
 
-def read_fixture():
-    """The expected start screen, text and colour letters, from the unit
-    tests' fixture, so that both follow the form as it is."""
-    with open(FIXTURE, encoding="utf-8") as f:
-        source = f.read()
-
-    def rows(name):
-        body = re.search(name + r"\[25\] = \{(.*?)\};", source, re.S).group(1)
-        literals = re.findall(r'"((?:[^"\\]|\\.)*)"', body)
-        # Each row is two adjacent literals.
-        joined, row = [], ""
-        for literal in literals:
-            row += literal.replace('\\"', '"').replace("\\\\", "\\")
-            if len(row) >= COLUMNS:
-                joined.append(row)
-                row = ""
-        assert len(joined) == ROWS and all(len(r) == COLUMNS for r in joined)
-        return joined
-
-    return rows("kExampleScreenText"), rows("kExampleScreenColours")
+def start_screen(values):
+    """The expected start screen, rows of text and rows of colour letters
+    (g the form and its labels, B the title and hint rows, f a field, s the
+    selected text of the focused one), for the values as the file holds
+    them: each is cut or padded to the characters the file keeps, and
+    Text1's is selected."""
+    text = [[" "] * COLUMNS for _ in range(ROWS)]
+    colours = [["B" if row in (0, ROWS - 1) else "g"] * COLUMNS
+               for row in range(ROWS)]
+    for row, column, caption in LABELS:
+        text[row][column:column + len(caption)] = caption
+    for n, (row, columns, width) in enumerate(zip(FIELD_ROWS, FIELD_WIDTHS,
+                                                  WIDTHS)):
+        value = values[n][:width].ljust(width)[:columns]
+        text[row][FIELD_COLUMN:FIELD_COLUMN + len(value)] = value
+        colours[row][FIELD_COLUMN:FIELD_COLUMN + columns] = (
+            ("s" if n == 0 else "f") * len(value) +
+            "f" * (columns - len(value)))
+    return (["".join(row) for row in text], ["".join(row) for row in colours])
 
 
 def example_values():
@@ -143,16 +137,20 @@ class FormScreen:
 
 def form_steps():
     """What the editor and the floor show after each step."""
-    text, colours = read_fixture()
     values = example_values()
+    text, colours = start_screen(values)
     # Text1 holds its full-width value, all of it selected; the caret is at
     # its end.
-    start = FormScreen(text, colours, (1, FIELD_LEFT + WIDTHS[0]))
-    typed = start.changed(1, FIELD_LEFT, text="x" + " " * 36,
-                          colours="f" * 37, cursor=(1, FIELD_LEFT + 1))
+    row1, columns1 = FIELD_ROWS[0], FIELD_WIDTHS[0]
+    start = FormScreen(text, colours, (row1, FIELD_COLUMN + WIDTHS[0]))
+    typed = start.changed(row1, FIELD_COLUMN,
+                          text="x" + " " * (columns1 - 1),
+                          colours="f" * columns1,
+                          cursor=(row1, FIELD_COLUMN + 1))
     value2 = values[1].ljust(WIDTHS[1])
-    focused = typed.changed(3, FIELD_LEFT, colours="s" * len(value2),
-                            cursor=(3, FIELD_LEFT + len(value2)))
+    focused = typed.changed(FIELD_ROWS[1], FIELD_COLUMN,
+                            colours="s" * len(value2),
+                            cursor=(FIELD_ROWS[1], FIELD_COLUMN + len(value2)))
     return start, typed, focused
 
 
@@ -421,7 +419,7 @@ def dialog_checks(values):
 
     def find_fields(rows):
         found = []
-        for label, value in zip(LABELS, values):
+        for label, value in zip(FIELD_LABELS, values):
             for y, row in enumerate(rows):
                 at = row.find(label)
                 if at >= 0:
@@ -678,11 +676,12 @@ def variants(args, values):
     def form_checks():
         return [FormCheck(start), FormCheck(typed), FormCheck(focused)]
 
-    dialog_args = [args.dialog, "--title", "QAV Callback Configuration",
-                   "--form", "Hit ESC to - Exit and Save", "0", "0", "12"]
-    for i, (label, value) in enumerate(zip(LABELS, values)):
+    dialog_args = [args.dialog, "--title", TITLE, "--form", HINT, "0", "0",
+                   str(len(FIELD_LABELS))]
+    for i, (label, value) in enumerate(zip(FIELD_LABELS, values)):
         dialog_args += [label, str(i + 1), "1", value.rstrip(), str(i + 1),
-                        str(FIELD_LEFT), str(FIELD_COLUMNS[i]), str(WIDTHS[i])]
+                        str(FIELD_COLUMN), str(FIELD_WIDTHS[i]),
+                        str(WIDTHS[i])]
     return [
         {"name": "editor", "argv": [args.program],
          "keys": [b"x", b"\t", b"\x1b"], "checks": form_checks},
@@ -718,8 +717,8 @@ def main():
     values = example_values()
     edited = ["x"] + [v.ljust(w) for v, w in zip(values[1:], WIDTHS[1:])]
     # Free-text values lose their blanks on save.
-    for i in (5, 6, 8):
-        edited[i] = edited[i].strip()
+    edited = [v.strip() if keys == FREE_TEXT else v
+              for v, keys in zip(edited, KEY_CLASSES)]
     expected_save = "".join(v + "\r\n" for v in edited).encode("latin-1")
 
     env = {"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",

@@ -21,7 +21,12 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-EXAMPLE = os.path.join(os.path.dirname(HERE), "examples", "CALLBACK.CFG")
+ROOT = os.path.dirname(HERE)
+EXAMPLE = os.path.join(ROOT, "examples", "CALLBACK.CFG")
+
+# The characters each field's value keeps, as the end-to-end tests state it.
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from harness import WIDTHS  # noqa: E402
 PATTERN = b"John Smith "
 MIB = 1 << 20
 
@@ -55,10 +60,9 @@ def generate(path, line_bytes):
 def expected_values(line_bytes):
     with open(EXAMPLE, "rb") as f:
         values = f.read().split(b"\r\n")[:12]
-    widths = [30, 3, 1, 1, 1, 30, 30, 3, 30, 1, 3, 1]
     if line_bytes is not None:
-        values[0] = (PATTERN * 4)[:30]
-    return [v[:w].ljust(w) for v, w in zip(values, widths)]
+        values[0] = PATTERN * 4
+    return [v[:w].ljust(w) for v, w in zip(values, WIDTHS)]
 
 
 def timed(argv):

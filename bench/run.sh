@@ -35,7 +35,8 @@ step cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -Wno-dev >/dev/nul
 step ninja -C "$out" callback-config >/dev/null
 step cmake -S bench -B "$out/tools" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 step ninja -C "$out/tools" >/dev/null
-step cc -O2 -Wall -Wextra -Wpedantic -Wshadow -Werror -o "$out/floor" bench/floor.c
+step cc -O2 -Wall -Wextra -Wpedantic -Wshadow -Werror -Itests/unit \
+  -o "$out/floor" bench/floor.c
 
 # ---- runs -----------------------------------------------------------------
 step /usr/bin/python3 bench/read_bench.py --driver "$out/tools/load_config" \

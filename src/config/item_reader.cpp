@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace config {
 
@@ -148,111 +149,153 @@ bool ItemReader::UnquotedStop(char byte) {
 ItemReader::Status ItemReader::Run(const char*& next, const char* end) {
   if (phase_ != Phase::Done && end_of_data_) return Status::PastEnd;
   for (;;) {
+    Step step;
     switch (phase_) {
       case Phase::Leading:
-        next = SkipAll(next, end, kSpace);
-        if (next == end) return Status::NeedMore;
-        if (*next == kEndOfData) {
-          ++next;
-          end_of_data_ = true;
-          return Status::PastEnd;
-        }
-        if (*next == '"') {
-          ++next;
-          phase_ = Phase::Quoted;
-        } else {
-          phase_ = Phase::UnquotedLead;
-        }
+        step = StartItem(next, end);
         break;
-
       case Phase::AfterCr:
-        if (next == end) return Status::NeedMore;
-        if (*next == '\n') ++next;
-        phase_ = Phase::Leading;
+        step = TakeLfAfterCr(next, end);
         break;
-
       case Phase::AfterQuote:
-        next = SkipAll(next, end, kSpace);
-        if (next == end) return Status::NeedMore;
-        if (*next == ',') {
-          ++next;
-          phase_ = Phase::Leading;
-        } else if (*next == '\r') {
-          ++next;
-          phase_ = Phase::AfterCr;
-        } else {
-          phase_ = Phase::Leading;
-        }
+        step = EndQuotedItem(next, end);
         break;
-
-      case Phase::Quoted: {
-        const char* stop = FindFirstOf(next, end, kQuotedStops);
-        Keep(next, stop);
-        next = stop;
-        if (next == end) return Status::NeedMore;
-        const char byte = *next++;
-        if (byte == '"') return Finished(Phase::AfterQuote);
-        if (byte == kEndOfData) {
-          end_of_data_ = true;
-          return Finished(Phase::Leading);
-        }
-        break;  // NUL, dropped
-      }
-
-      case Phase::UnquotedLead: {
-        const char* stop = SkipAll(next, end, kBlanks);
-        if (stop != next) after_dropped_lf_ = false;
-        next = stop;
-        if (next == end) return Status::NeedMore;
-        const char byte = *next;
-        if (IsOneOf(byte, kUnquotedStops)) {
-          ++next;
-          if (UnquotedStop(byte)) return Status::Done;
-          break;
-        }
-        // The first byte the value keeps; a quote here is not kept itself.
-        after_dropped_lf_ = false;
-        if (byte == '"') {
-          ++next;
-          phase_ = Phase::InnerQuoted;
-        } else {
-          phase_ = Phase::Unquoted;
-        }
+      case Phase::Quoted:
+        step = CollectQuoted(next, end);
         break;
-      }
-
+      case Phase::UnquotedLead:
+        step = StartUnquoted(next, end);
+        break;
       case Phase::Unquoted:
       case Phase::InnerQuoted:
-      case Phase::InnerClosed: {
-        // Trailing spaces are never trimmed: once padded to the width they
-        // look the same as the spaces that fill the field.
-        const char* stop = nullptr;
-        if (phase_ == Phase::Unquoted) {
-          stop = FindFirstOf(next, end, kUnquotedStops);
-          Keep(next, stop);
-        } else if (phase_ == Phase::InnerQuoted) {
-          stop = FindFirstOf(next, end, kInnerQuotedStops);
-          Keep(next, stop);
-        } else {
-          stop = FindFirstOf(next, end, kInnerClosedStops);
-        }
-        if (stop != next) after_dropped_lf_ = false;
-        next = stop;
-        if (next == end) return Status::NeedMore;
-        const char byte = *next++;
-        if (byte == '"') {  // only InnerQuoted stops at a quote
-          after_dropped_lf_ = false;
-          phase_ = Phase::InnerClosed;
-        } else if (UnquotedStop(byte)) {
-          return Status::Done;
-        }
+      case Phase::InnerClosed:
+        step = CollectUnquoted(next, end);
         break;
-      }
-
       case Phase::Done:
         return Status::Done;
     }
+    if (step) return *step;
   }
+}
+
+// The phases are inline: Run is their only caller, and a file of many short
+// items would pay for a call at each phase of each.
+
+// Whether the item is quoted, unquoted, or there is none: the data ended.
+inline ItemReader::Step ItemReader::StartItem(const char*& next,
+                                              const char* end) {
+  next = SkipAll(next, end, kSpace);
+  if (next == end) return Status::NeedMore;
+  if (*next == kEndOfData) {
+    ++next;
+    end_of_data_ = true;
+    return Status::PastEnd;
+  }
+  if (*next == '"') {
+    ++next;
+    phase_ = Phase::Quoted;
+  } else {
+    phase_ = Phase::UnquotedLead;
+  }
+  return std::nullopt;
+}
+
+// Whether an LF belongs to the CR that ended the item before.
+inline ItemReader::Step ItemReader::TakeLfAfterCr(const char*& next,
+                                                  const char* end) {
+  if (next == end) return Status::NeedMore;
+  if (*next == '\n') ++next;
+  phase_ = Phase::Leading;
+  return std::nullopt;
+}
+
+// Past a closing quote and the spaces after it: a comma or a CR still
+// belongs to the item just read; anything else begins the next one.
+inline ItemReader::Step ItemReader::EndQuotedItem(const char*& next,
+                                                  const char* end) {
+  next = SkipAll(next, end, kSpace);
+  if (next == end) return Status::NeedMore;
+  if (*next == ',') {
+    ++next;
+    phase_ = Phase::Leading;
+  } else if (*next == '\r') {
+    ++next;
+    phase_ = Phase::AfterCr;
+  } else {
+    phase_ = Phase::Leading;
+  }
+  return std::nullopt;
+}
+
+// Keeps everything up to the closing quote or the end of data, NULs
+// dropped.
+inline ItemReader::Step ItemReader::CollectQuoted(const char*& next,
+                                                  const char* end) {
+  const char* stop = FindFirstOf(next, end, kQuotedStops);
+  Keep(next, stop);
+  next = stop;
+  if (next == end) return Status::NeedMore;
+  const char byte = *next++;
+  if (byte == '"') return Finished(Phase::AfterQuote);
+  if (byte == kEndOfData) {
+    end_of_data_ = true;
+    return Finished(Phase::Leading);
+  }
+  return std::nullopt;  // NUL, dropped
+}
+
+// Whether an unquoted item ends before it keeps anything, and whether what
+// it keeps begins with a quote.
+inline ItemReader::Step ItemReader::StartUnquoted(const char*& next,
+                                                  const char* end) {
+  const char* stop = SkipAll(next, end, kBlanks);
+  if (stop != next) after_dropped_lf_ = false;
+  next = stop;
+  if (next == end) return Status::NeedMore;
+  const char byte = *next;
+  if (IsOneOf(byte, kUnquotedStops)) {
+    ++next;
+    if (UnquotedStop(byte)) return Status::Done;
+    return std::nullopt;
+  }
+  // The first byte the value keeps; a quote here is not kept itself.
+  after_dropped_lf_ = false;
+  if (byte == '"') {
+    ++next;
+    phase_ = Phase::InnerQuoted;
+  } else {
+    phase_ = Phase::Unquoted;
+  }
+  return std::nullopt;
+}
+
+// Keeps an unquoted item's bytes, or after an inner closing quote skips
+// them, up to the byte that ends the item.
+inline ItemReader::Step ItemReader::CollectUnquoted(const char*& next,
+                                                    const char* end) {
+  // Trailing spaces are never trimmed: once padded to the width they look
+  // the same as the spaces that fill the field.
+  const char* stop = nullptr;
+  if (phase_ == Phase::Unquoted) {
+    stop = FindFirstOf(next, end, kUnquotedStops);
+    Keep(next, stop);
+  } else if (phase_ == Phase::InnerQuoted) {
+    stop = FindFirstOf(next, end, kInnerQuotedStops);
+    Keep(next, stop);
+  } else {
+    stop = FindFirstOf(next, end, kInnerClosedStops);
+  }
+  if (stop != next) after_dropped_lf_ = false;
+  next = stop;
+  if (next == end) return Status::NeedMore;
+  const char byte = *next++;
+  if (byte == '"') {  // only InnerQuoted stops at a quote
+    after_dropped_lf_ = false;
+    phase_ = Phase::InnerClosed;
+  } else if (UnquotedStop(byte)) {
+    return Status::Done;
+  }
+  return std::nullopt;
 }
 
 }  // namespace config

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,17 @@ class ItemReader {
   // Where the reading stands; see item_reader.cpp.
   enum class Phase : unsigned char;
 
+  // Reads from next on, phase after phase, until one ends the run.
   Status Run(const char*& next, const char* end);
+  // One phase each: it reads from next on and either ends the run with a
+  // status or moves phase_ on and returns nothing.
+  using Step = std::optional<Status>;
+  Step StartItem(const char*& next, const char* end);
+  Step TakeLfAfterCr(const char*& next, const char* end);
+  Step EndQuotedItem(const char*& next, const char* end);
+  Step CollectQuoted(const char*& next, const char* end);
+  Step StartUnquoted(const char*& next, const char* end);
+  Step CollectUnquoted(const char*& next, const char* end);
   // Handles a byte that stops the collecting of an unquoted item; true when
   // it ended the item.
   bool UnquotedStop(char byte);

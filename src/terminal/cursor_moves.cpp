@@ -14,16 +14,6 @@ std::size_t Digits(int number) {
 
 }  // namespace
 
-void SequenceBuffer::AppendNumber(int number) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number > 0);
-  while (count > 0) bytes_[size_++] = digits[--count];
-}
-
 Move Counted(int count, char final_byte) {
   return {final_byte, count, 1, 3 + (count > 1 ? Digits(count) : 0)};
 }

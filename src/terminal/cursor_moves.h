@@ -2,32 +2,13 @@
 // that takes it somewhere else.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "terminal/pen.h"
+#include "terminal/sequence_buffer.h"
 
 namespace terminal {
-
-// A short control sequence, built on the stack.
-class SequenceBuffer {
- public:
-  SequenceBuffer() = default;
-  explicit SequenceBuffer(std::string_view text) { Append(text); }
-
-  void Append(std::string_view text) {
-    for (const char c : text) bytes_[size_++] = c;
-  }
-  void AppendNumber(int number);
-  std::size_t size() const { return size_; }
-  std::string_view view() const { return {bytes_.data(), size_}; }
-
- private:
-  std::array<char, 32> bytes_{};
-  std::size_t size_ = 0;
-};
 
 // What the terminal is known to be in while a frame is built.
 struct TermState {

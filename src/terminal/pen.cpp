@@ -3,7 +3,7 @@
 #include <array>
 #include <bit>
 
-#include "terminal/cursor_moves.h"
+#include "terminal/sequence_buffer.h"
 
 namespace terminal {
 namespace {

@@ -32,7 +32,6 @@
 #include <vector>
 
 #include "terminal/row_painter.h"
-#include "terminal/terminal_modes.h"
 
 namespace terminal {
 namespace {

@@ -5,16 +5,11 @@
 #include <string>
 
 #include "terminal/cell_grid.h"
+#include "terminal/cursor_shape.h"
 #include "terminal/output_options.h"
 #include "terminal/pen.h"
 
 namespace terminal {
-
-enum class CursorShape : std::uint8_t {
-  Default,    // the shape the terminal had before we started
-  Underline,  // insert mode
-  Block,      // overwrite mode
-};
 
 struct Cursor {
   bool visible = true;

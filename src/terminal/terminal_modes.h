@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/renderer.h"
+#include "terminal/cursor_shape.h"
 
 namespace terminal {
 
@@ -63,8 +63,5 @@ inline constexpr std::string_view kReleaseScreen = "\x1b[H\x1b[J";
 // The bytes a frame begins and ends with in synchronized output.
 const std::string& SynchronizedBegin();
 const std::string& SynchronizedEnd();
-
-// The bytes that give the cursor this shape.
-std::string_view CursorShapeBytes(CursorShape shape, bool linux_console);
 
 }  // namespace terminal

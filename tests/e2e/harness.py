@@ -33,10 +33,58 @@ def missing_tool(command, package):
 
 EXAMPLE_VALUES = ["John Smith", "813", "Y", "Y", "Y", "10", "99", "30", "20",
                   "3", "30", "N"]
+
+# Form1 as the sysop sees it on the 80x25 screen: these tests' own statement
+# of its layout, written apart from the program's table so that a slip in
+# either shows as a failure. Each label as (row, column of its caption as
+# shown, caption), in screen order from the title to the hint; then, for
+# Text1 to Text12 (the tab order too), the characters the file's value
+# keeps (WIDTHS), the field's row, the columns it takes on screen from
+# FIELD_COLUMN, and the keys it takes.
+LABELS = [
+    (0, 27, "QAV Callback Configuration"),
+    (1, 23, "Sysop Name :"),
+    (3, 19, "Your Area Code :"),
+    (5, 6, "Do You Allow Long Distance? :"),
+    (7, 2, "Send a WELCOME message to user? :"),
+    (9, 8, "Send a MESSGAGE to Sysop? :"),
+    (11, 7, "Security Level of New User :"),
+    (13, 4, "Security Level given to SySop :"),
+    (15, 8, "# of days until expiration :"),
+    (17, 6, "New upgraded Security Level :"),
+    (19, 7, "# of attemps to call user? :"),
+    (21, 5, "Minutes to add to users time :"),
+    (23, 1, "Add Area Code for local Area LD? :"),
+    (24, 27, "Hit ESC to - Exit and Save"),
+]
 WIDTHS = [30, 3, 1, 1, 1, 30, 30, 3, 30, 1, 3, 1]
 FIELD_ROWS = [1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23]
 FIELD_WIDTHS = [37, 4, 4, 4, 4, 37, 37, 5, 37, 4, 5, 4]
 FIELD_COLUMN = 37
+FREE_TEXT, DIGITS, YES_NO = "free text", "digits", "yes/no"
+KEY_CLASSES = [FREE_TEXT, DIGITS, YES_NO, YES_NO, YES_NO, FREE_TEXT,
+               FREE_TEXT, DIGITS, FREE_TEXT, DIGITS, DIGITS, YES_NO]
+
+
+def form_rows(values):
+    """The text of each row the form fills, by row, with these values in
+    the fields, each cut to the columns its field shows; the blanks that
+    end a row left out."""
+    rows = {}
+
+    def put(row, column, text):
+        line = rows.get(row, "").ljust(column)
+        rows[row] = line[:column] + text + line[column + len(text):]
+
+    for row, column, caption in LABELS:
+        put(row, column, caption)
+    for row, columns, value in zip(FIELD_ROWS, FIELD_WIDTHS, values):
+        put(row, FIELD_COLUMN, value[:columns])
+    return {row: line.rstrip() for row, line in rows.items()}
+
+
+# The form as it first shows the example file.
+EXPECTED_ROWS = form_rows(EXAMPLE_VALUES)
 
 
 def cfg_bytes(values):

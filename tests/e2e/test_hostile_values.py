@@ -7,8 +7,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from harness import PaneTest, FIELD_ROWS, FIELD_COLUMN, WIDTHS  # noqa: E402
-from test_lifecycle import EXPECTED_ROWS  # noqa: E402
+from harness import (PaneTest, EXPECTED_ROWS, FIELD_ROWS,  # noqa: E402
+                     FIELD_COLUMN, WIDTHS)
 
 # Each value fits its field's width and holds no byte that ends an item
 # (comma, CR) or is dropped on load (LF, NUL), so it loads as it stands.

@@ -6,24 +6,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from harness import PaneTest, EXAMPLE_VALUES, cfg_bytes  # noqa: E402
-
-EXPECTED_ROWS = {
-    0: "QAV Callback Configuration".center(80),
-    1: "                       Sysop Name :  John Smith",
-    3: "                   Your Area Code :  813",
-    5: "      Do You Allow Long Distance? :  Y",
-    7: "  Send a WELCOME message to user? :  Y",
-    9: "        Send a MESSGAGE to Sysop? :  Y",
-    11: "       Security Level of New User :  10",
-    13: "    Security Level given to SySop :  99",
-    15: "        # of days until expiration : 30",
-    17: "      New upgraded Security Level :  20",
-    19: "       # of attemps to call user? :  3",
-    21: "     Minutes to add to users time :  30",
-    23: " Add Area Code for local Area LD? :  N",
-    24: "Hit ESC to - Exit and Save".center(80),
-}
+from harness import (PaneTest, EXAMPLE_VALUES, EXPECTED_ROWS,  # noqa: E402
+                     cfg_bytes)
 
 
 class FormTest(PaneTest):

@@ -9,8 +9,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from harness import PaneTest, cfg_bytes  # noqa: E402
-from test_lifecycle import EXPECTED_ROWS  # noqa: E402
+from harness import PaneTest, EXPECTED_ROWS, cfg_bytes  # noqa: E402
 
 # The terminal modes tmux tracks for a pane; the program sets some of them
 # (mouse reporting, the cursor's visibility) while it runs.

@@ -10,6 +10,7 @@
 #include "editor/field_procedures.h"
 #include "editor/screen_description.h"
 #include "forms/form.h"
+#include "layout_screen.h"
 
 namespace editor {
 
@@ -20,11 +21,10 @@ inline int TextIndex(int n) { return ControlIndex("Text" + std::to_string(n)); }
 struct ScriptedEnd {};
 
 inline config::ConfigRecord ExampleRecord() {
-  const char* const values[] = {"John Smith", "813", "Y",  "Y", "Y",  "10",
-                                "99",         "30",  "20", "3", "30", "N"};
   config::ConfigRecord record;
   for (std::size_t i = 0; i < config::kFieldCount; ++i) {
-    record.Field(i) = config::FitToWidth(values[i], config::kFields[i].width);
+    record.Field(i) = config::FitToWidth(form_layout::kExampleValues[i],
+                                         config::kFields[i].width);
   }
   return record;
 }
@@ -58,115 +58,6 @@ class ScriptedForm1 {
 
  public:
   forms::Form form;
-};
-
-// The form as a sysop sees it right after the start with the example file.
-inline constexpr const char* kExampleScreenText[25] = {
-    "                           QAV Callback Configuration                     "
-    "      ",
-    "                       Sysop Name :  John Smith                           "
-    "      ",
-    "                                                                          "
-    "      ",
-    "                   Your Area Code :  813                                  "
-    "      ",
-    "                                                                          "
-    "      ",
-    "      Do You Allow Long Distance? :  Y                                    "
-    "      ",
-    "                                                                          "
-    "      ",
-    "  Send a WELCOME message to user? :  Y                                    "
-    "      ",
-    "                                                                          "
-    "      ",
-    "        Send a MESSGAGE to Sysop? :  Y                                    "
-    "      ",
-    "                                                                          "
-    "      ",
-    "       Security Level of New User :  10                                   "
-    "      ",
-    "                                                                          "
-    "      ",
-    "    Security Level given to SySop :  99                                   "
-    "      ",
-    "                                                                          "
-    "      ",
-    "        # of days until expiration : 30                                   "
-    "      ",
-    "                                                                          "
-    "      ",
-    "      New upgraded Security Level :  20                                   "
-    "      ",
-    "                                                                          "
-    "      ",
-    "       # of attemps to call user? :  3                                    "
-    "      ",
-    "                                                                          "
-    "      ",
-    "     Minutes to add to users time :  30                                   "
-    "      ",
-    "                                                                          "
-    "      ",
-    " Add Area Code for local Area LD? :  N                                    "
-    "      ",
-    "                           Hit ESC to - Exit and Save                     "
-    "      ",
-};
-
-// g 0x70 background and labels, B 0x1F title and hint, f 0x71 field,
-// s 0x17 selected text of the focused field.
-inline constexpr const char* kExampleScreenColours[25] = {
-    "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"
-    "BBBBBB",
-    "gggggggggggggggggggggggggggggggggggggssssssssssssssssssssssssssssssfffffff"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggfffffffffffffffffffffffffffffffffffff"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggfffffffffffffffffffffffffffffffffffff"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggfffffgggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggfffffffffffffffffffffffffffffffffffff"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggfffffgggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "gggggggggggggggggggggggggggggggggggggffffggggggggggggggggggggggggggggggggg"
-    "gggggg",
-    "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"
-    "BBBBBB",
 };
 
 }  // namespace editor

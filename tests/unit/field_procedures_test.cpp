@@ -58,13 +58,13 @@ TEST(KeyPress, TableByKeyClass) {
 }
 
 TEST(KeyPress, FieldTableClassesAndEnterChain) {
-  const KeyClass expected[] = {
-      KeyClass::FreeText, KeyClass::Digits, KeyClass::YesNo,
-      KeyClass::YesNo,    KeyClass::YesNo,  KeyClass::FreeText,
-      KeyClass::FreeText, KeyClass::Digits, KeyClass::FreeText,
-      KeyClass::Digits,   KeyClass::Digits, KeyClass::YesNo};
+  // In the order of LayoutKeys.
+  const KeyClass classes[] = {KeyClass::FreeText, KeyClass::Digits,
+                              KeyClass::YesNo};
   for (int n = 1; n <= 12; ++n) {
-    EXPECT_EQ(kForm1[TextIndex(n)].key_class, expected[n - 1]) << n;
+    EXPECT_EQ(kForm1[TextIndex(n)].key_class,
+              classes[kLayoutFields[n - 1].keys])
+        << n;
   }
   ScriptedForm1 run;
   for (int step = 1; step <= 12; ++step) {

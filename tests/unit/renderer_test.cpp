@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "layout_screen.h"
 #include "terminal/cell_grid.h"
 #include "vt_model.h"
 
@@ -115,117 +116,17 @@ TEST(VtModel, FailsOnWhatNoFrameMayHold) {
 
 // ---- fixtures ---------------------------------------------------------
 
-constexpr std::uint16_t kBackground = 0x70;
-constexpr std::uint16_t kTitle = 0x1F;
-constexpr std::uint16_t kField = 0x71;
-constexpr std::uint16_t kSelection = 0x17;
-constexpr int kFieldColumn = 37;
+// The form's colours, as samples of the attributes a frame carries.
+constexpr std::uint16_t kBackground = kLayoutBackground;
+constexpr std::uint16_t kTitle = kLayoutBar;
+constexpr std::uint16_t kField = kLayoutField;
+constexpr std::uint16_t kSelection = kLayoutSelection;
 
-struct FormLabel {
-  int row;
-  int column;
-  std::string_view caption;
-};
-
-constexpr FormLabel kLabels[] = {
-    {1, 23, "Sysop Name :"},
-    {3, 19, "Your Area Code :"},
-    {5, 6, "Do You Allow Long Distance? :"},
-    {7, 2, "Send a WELCOME message to user? :"},
-    {9, 8, "Send a MESSGAGE to Sysop? :"},
-    {11, 7, "Security Level of New User :"},
-    {13, 4, "Security Level given to SySop :"},
-    {15, 8, "# of days until expiration :"},
-    {17, 6, "New upgraded Security Level :"},
-    {19, 7, "# of attemps to call user? :"},
-    {21, 5, "Minutes to add to users time :"},
-    {23, 1, "Add Area Code for local Area LD? :"},
-};
-
-struct FormField {
-  int row;
-  int width;
-  std::string_view value;  // as loaded: padded to the record's width
-};
-
-constexpr FormField kFields[] = {
-    {1, 37, "John Smith                    "},
-    {3, 4, "813"},
-    {5, 4, "Y"},
-    {7, 4, "Y"},
-    {9, 4, "Y"},
-    {11, 37, "10                            "},
-    {13, 37, "99                            "},
-    {15, 5, "30 "},
-    {17, 37, "20                            "},
-    {19, 4, "3"},
-    {21, 5, "30 "},
-    {23, 4, "N"},
-};
-
-struct FormState {
-  std::array<std::string, 12> texts;
-  int focus = 0;
-  std::size_t selected = 0;  // from the first character on
-  std::size_t caret = 0;
-};
-
-// A field gets the focus: its whole text is selected, the caret after it.
-void Enter(FormState& state, int focus) {
-  state.focus = focus;
-  state.selected = state.caret =
-      state.texts[static_cast<std::size_t>(focus)].size();
-}
-
-// The values as loaded, one field entered.
-FormState Loaded(int focus) {
-  FormState state;
-  for (std::size_t i = 0; i < state.texts.size(); ++i) {
-    state.texts[i] = std::string(kFields[i].value);
-  }
-  Enter(state, focus);
-  return state;
-}
-
-// A key typed over the selection.
-void Type(FormState& state, char key) {
-  std::string& text = state.texts[static_cast<std::size_t>(state.focus)];
-  text.replace(0, state.selected, 1, key);
-  state.selected = 0;
-  state.caret = 1;
-}
-
-Screen FormScreen(const FormState& state, int rows = 25, int columns = 80) {
-  Screen screen{CellGrid(rows, columns), {}};
-  CellGrid& grid = screen.cells;
-  for (int row = 0; row < 25; ++row) {
-    grid.Fill(row, 0, 80, Cell{' ', kBackground});
-  }
-  constexpr std::string_view kTitleText = "QAV Callback Configuration";
-  constexpr std::string_view kHint = "Hit ESC to - Exit and Save";
-  grid.Fill(0, 0, 80, Cell{' ', kTitle});
-  grid.Put(0, 27, kTitleText, kTitle);
-  grid.Fill(24, 0, 80, Cell{' ', kTitle});
-  grid.Put(24, 27, kHint, kTitle);
-  for (const FormLabel& label : kLabels) {
-    grid.Put(label.row, label.column, label.caption, kBackground);
-  }
-  for (std::size_t i = 0; i < std::size(kFields); ++i) {
-    const FormField& field = kFields[i];
-    const std::string& text = state.texts[i];
-    grid.Fill(field.row, kFieldColumn, field.width, Cell{' ', kField});
-    grid.Put(field.row, kFieldColumn, text.substr(0, field.width), kField);
-    if (static_cast<int>(i) == state.focus) {
-      grid.Put(field.row, kFieldColumn,
-               std::string_view(text).substr(0, state.selected), kSelection);
-    }
-  }
-  const FormField& focused = kFields[static_cast<std::size_t>(state.focus)];
-  screen.cursor = {true, focused.row,
-                   kFieldColumn + static_cast<int>(state.caret),
-                   CursorShape::Underline};
-  return screen;
-}
+using form_layout::Enter;
+using form_layout::FormScreen;
+using form_layout::FormState;
+using form_layout::Loaded;
+using form_layout::Type;
 
 // Sends each frame to a model and checks that it shows it; returns the
 // bytes of each frame. The first frame meets a scrambled terminal.

@@ -9,8 +9,12 @@
 namespace editor {
 namespace {
 
-const std::map<char, std::uint16_t> kColourLetters = {
-    {'g', 0x70}, {'B', 0x1F}, {'f', 0x71}, {'s', 0x17}};
+// g background and labels, B title and hint, f field, s selected text of
+// the focused field.
+const std::map<char, std::uint16_t> kColourLetters = {{'g', kLayoutBackground},
+                                                      {'B', kLayoutBar},
+                                                      {'f', kLayoutField},
+                                                      {'s', kLayoutSelection}};
 
 std::string ColourRow(const terminal::CellGrid& grid, int row) {
   std::string letters;
@@ -29,10 +33,12 @@ TEST(Screen, FirstShowingMatchesTheFormCellForCell) {
   const terminal::CellGrid grid = run.form.Draw();
   ASSERT_EQ(grid.rows(), 25);
   ASSERT_EQ(grid.columns(), 80);
+  // The example as loaded, Text1 entered.
+  const terminal::CellGrid expected =
+      form_layout::FormScreen(form_layout::Loaded(0)).cells;
   for (int row = 0; row < 25; ++row) {
-    EXPECT_EQ(grid.RowText(row), kExampleScreenText[row]) << "row " << row;
-    EXPECT_EQ(ColourRow(grid, row), kExampleScreenColours[row])
-        << "row " << row;
+    EXPECT_EQ(grid.RowText(row), expected.RowText(row)) << "row " << row;
+    EXPECT_EQ(ColourRow(grid, row), ColourRow(expected, row)) << "row " << row;
   }
   const terminal::Cursor cursor = run.form.CursorState();
   EXPECT_TRUE(cursor.visible);
