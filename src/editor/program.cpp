@@ -8,7 +8,7 @@
 
 #include "config/config_file.h"
 #include "editor/diagnostic.h"
-#include "editor/fatal_error.h"
+#include "editor/error_report.h"
 #include "editor/field_procedures.h"
 #include "editor/screen_description.h"
 #include "forms/event_loop.h"
@@ -33,35 +33,13 @@ void Complain(const std::string& message) {
                      std::string(kProgramName) + ": " + message + "\n");
 }
 
-struct Console {
-  bool input;
-  bool output;
-};
-
-int ReportFatalError(const errors::ProgramError& error, terminal::Tty* tty,
-                     Console console) {
-  // The form stays on screen; only the modes are given back, so that the
-  // report is written in the terminal's own colours and the prompt's key is
-  // not a mouse report.
-  if (tty != nullptr) tty->Leave();
-  platform::WriteAll(STDOUT_FILENO, ReportLine(error));
-  if (console.input && console.output) {
-    platform::WriteAll(STDOUT_FILENO, kKeyPrompt);
-    BusyPause();
-    terminal::WaitForOneKey(STDIN_FILENO);
-    platform::WriteAll(STDOUT_FILENO, "\r\n");
-  }
-  return kExitError;
-}
-
 }  // namespace
 
 void EndProgram() { throw EndOfRun{}; }
 
 RunOutcome Run(const Options& options) {
   terminal::IgnoreInterruptKeys();
-  const Console console{terminal::IsTerminal(STDIN_FILENO),
-                        terminal::IsTerminal(STDOUT_FILENO)};
+  const Console console = CheckConsole();
   // Before the file is read: a terminal that cannot show the form is
   // refused with the file untouched.
   const terminal::OutputEnvironment environment =
@@ -109,7 +87,8 @@ RunOutcome Run(const Options& options) {
     if (tty != nullptr) tty->Leave(terminal::kReleaseScreen);
     return {kExitSaved, 0};
   } catch (const errors::ProgramError& error) {
-    return {ReportFatalError(error, tty.get(), console), 0};
+    return {ReportFatalError(error, options.config_path, tty.get(), console),
+            0};
   } catch (const config::EditedElsewhere&) {
     Complain(Quoted(options.config_path, LocaleIsUtf8()) +
              " is being edited elsewhere");
