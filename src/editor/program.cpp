@@ -5,12 +5,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "config/config_file.h"
 #include "editor/diagnostic.h"
 #include "editor/error_report.h"
 #include "editor/field_procedures.h"
-#include "editor/screen_description.h"
+#include "editor/form1.h"
 #include "forms/event_loop.h"
 #include "forms/form.h"
 #include "platform/system_call.h"
@@ -53,12 +54,18 @@ RunOutcome Run(const Options& options) {
   }
   std::unique_ptr<terminal::Tty> tty;
   try {
-    config::ConfigFile file(options.config_path);
-    Form1Procedures procedures(
-        [&file] { return file.Load(); },
-        [&file](const config::FieldTexts& texts) { file.SaveConfig(texts); },
-        EndProgram);
-    forms::Form form(kForm1Controls, procedures);
+    using Access = config::ConfigFile::Access;
+    config::ConfigFile file(options.config_path,
+                            options.view ? Access::Read : Access::Edit);
+    Form1Procedures::SaveConfigFn save_config;
+    if (!options.view) {
+      save_config = [&file](const config::FieldTexts& texts) {
+        file.SaveConfig(texts);
+      };
+    }
+    Form1Procedures procedures([&file] { return file.Load(); },
+                               std::move(save_config), EndProgram);
+    forms::Form form = CreateForm1(procedures, options.view);
 
     tty = terminal::Tty::Open();
     if (tty == nullptr) {
@@ -78,8 +85,9 @@ RunOutcome Run(const Options& options) {
     if (signal_number == 0) {
       // The form was unloaded (F10): the run ends as when the event loop
       // runs out of forms, with the screen released and nothing saved.
+      // Viewed, the form has nothing to save: F10 leaves as Escape does.
       tty->Leave(terminal::kReleaseScreen);
-      return {kExitLeftWithoutSaving, 0};
+      return {options.view ? kExitSaved : kExitLeftWithoutSaving, 0};
     }
     tty->Leave();
     return {kExitError, signal_number};

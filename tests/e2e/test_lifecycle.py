@@ -25,6 +25,11 @@ EXPECTED_ROWS = {
     24: "Hit ESC to - Exit and Save".center(80),
 }
 
+# What a terminal too small for the form says besides its size: the keys
+# that still work there.
+NOTICE_KEYS = ["Escape: save all twelve values and leave",
+               "F10: leave at once without saving"]
+
 
 class FormTest(PaneTest):
     def test_form_as_the_user_sees_it(self):
@@ -121,7 +126,9 @@ class FormTest(PaneTest):
         notice = "The form needs 80x25; this terminal is 60x12."
         small.wait_for(lambda: small.lines()[0].rstrip() == notice,
                        "the notice")
-        self.assertTrue(all(l.strip() == "" for l in small.lines()[1:]))
+        self.assertEqual([l.rstrip() for l in small.lines()[1:3]],
+                         NOTICE_KEYS)
+        self.assertTrue(all(l.strip() == "" for l in small.lines()[3:]))
         # Nothing is typed blind, and Escape still saves.
         small.type("Zed")
         small.keys("Tab", "BSpace")
