@@ -42,11 +42,22 @@ int main(int argc, char** argv) {
       std::fputs((line.error + "\n").c_str(), stderr);
       std::fwrite(editor::kTryHelp.data(), 1, editor::kTryHelp.size(), stderr);
       return editor::kExitUsage;
+    // Each command is built on a branch of its own; until they are merged
+    // the base only parses them.
+    case editor::CommandLine::Action::Print:
+    case editor::CommandLine::Action::Get:
+    case editor::CommandLine::Action::Set:
+    case editor::CommandLine::Action::Check:
+    case editor::CommandLine::Action::Init:
+      std::fputs("callback-config: not built yet\n", stderr);
+      return editor::kExitUsage;
     case editor::CommandLine::Action::Edit:
+    case editor::CommandLine::Action::View:
       break;
   }
-  const editor::RunOutcome outcome =
-      editor::Run(editor::ResolveOptions(line.path));
+  editor::Options options = editor::ResolveOptions(line.path);
+  options.view = line.action == editor::CommandLine::Action::View;
+  const editor::RunOutcome outcome = editor::Run(options);
   if (outcome.signal != 0) terminal::EndBySignal(outcome.signal);
   return outcome.exit_code;
 }

@@ -273,13 +273,20 @@ void CreateAnew(const std::string& path, const SaveImage& image) {
 
 }  // namespace
 
-ConfigFile::ConfigFile(std::string path) : path_(std::move(path)) {}
+ConfigFile::ConfigFile(std::string path, Access access)
+    : path_(std::move(path)), access_(access) {}
 
 ConfigFile::~ConfigFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 ConfigRecord ConfigFile::Load() {
+  if (access_ == Access::Read) {
+    FileDescriptor file(Open(path_, O_RDONLY | kOpenFlags));
+    if (file.get() < 0) ThrowErrno(errno, Place::LoadOpen);
+    RequireRegularFile(file.get(), Place::LoadOpen);
+    return ReadRecord(file.get());
+  }
   FileDescriptor file(OpenForEditing(path_));
   RequireRegularFile(file.get(), Place::LoadOpen);
   LockForEditing(file.get());

@@ -3,6 +3,7 @@
 // editor holds throws EditedElsewhere.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "config/config_record.h"
@@ -22,25 +23,34 @@ struct EditedElsewhere {};
 // verifier among them, are never held up.
 class ConfigFile {
  public:
-  explicit ConfigFile(std::string path);
+  enum class Access : std::uint8_t {
+    Edit,  // opened read-write and locked, for the save
+    // Opened for reading only, with no lock taken: a file the user cannot
+    // write can be read, also beside a running editor. No SaveConfig.
+    Read,
+  };
+
+  explicit ConfigFile(std::string path, Access access = Access::Edit);
   ~ConfigFile();
   ConfigFile(const ConfigFile&) = delete;
   ConfigFile& operator=(const ConfigFile&) = delete;
 
-  // Reads the twelve items. A file that could be read but not saved is
-  // refused here, with the error its save would meet, so that no edits are
-  // made in vain. Pre: called once, before SaveConfig.
+  // Reads the twelve items. For editing, a file that could be read but not
+  // saved is refused here, with the error its save would meet, so that no
+  // edits are made in vain. Pre: called once, before SaveConfig.
   ConfigRecord Load();
 
   // Rewrites the loaded file from the texts of Text1 to Text12, in place:
   // it keeps its inode, owner, mode and links; a save that fails leaves its
   // bytes as they were; one that returns has the new content on disk. If
   // the name now leads to another file, nothing is written anywhere; if the
-  // name is gone, a new file is created there. Pre: Load returned.
+  // name is gone, a new file is created there. Pre: Load returned, and the
+  // file was opened for editing.
   void SaveConfig(const FieldTexts& texts);
 
  private:
   std::string path_;
+  Access access_;
   int fd_ = -1;
 };
 

@@ -14,22 +14,24 @@ struct FieldSpec {
   std::string_view name;  // the record field's name, e.g. "SysopName"
   std::size_t width;      // characters the record keeps
   bool trimmed_on_save;   // the four free-text fields lose their blanks
+  // What the command line calls it, after the label beside its field.
+  std::string_view setting;
 };
 
 // Row n of this table is line n of the file and field Text<n> of the form.
 inline constexpr std::array<FieldSpec, kFieldCount> kFields = {{
-    {"SysopName", 30, true},
-    {"AreaCode", 3, false},
-    {"AllowLongDistance", 1, false},
-    {"SendWelcome", 1, false},
-    {"SendSysopMessage", 1, false},
-    {"NewUserLevel", 30, true},
-    {"SysopLevel", 30, true},
-    {"DaysToExpire", 3, false},
-    {"UpgradedLevel", 30, true},
-    {"CallAttempts", 1, false},
-    {"MinutesToAdd", 3, false},
-    {"AddAreaCodeLocalLD", 1, false},
+    {"SysopName", 30, true, "sysop-name"},
+    {"AreaCode", 3, false, "area-code"},
+    {"AllowLongDistance", 1, false, "allow-long-distance"},
+    {"SendWelcome", 1, false, "send-welcome"},
+    {"SendSysopMessage", 1, false, "send-sysop-message"},
+    {"NewUserLevel", 30, true, "new-user-level"},
+    {"SysopLevel", 30, true, "sysop-level"},
+    {"DaysToExpire", 3, false, "days-to-expire"},
+    {"UpgradedLevel", 30, true, "upgraded-level"},
+    {"CallAttempts", 1, false, "call-attempts"},
+    {"MinutesToAdd", 3, false, "minutes-to-add"},
+    {"AddAreaCodeLocalLD", 1, false, "add-area-code-local-ld"},
 }};
 
 // Each member always holds exactly its width in characters.

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace editor {
 
@@ -18,18 +19,36 @@ inline constexpr int kExitError = 255;
 inline constexpr std::string_view kProgramName = "callback-config";
 
 struct CommandLine {
-  enum class Action { Edit, Help, Version, UsageError };
+  enum class Action {
+    Edit,   // the form
+    View,   // the form, read only: --view
+    Print,  // every setting: --print, with --json as one JSON object
+    Get,    // one setting: --get NAME
+    Set,    // settings written without the form: --set NAME=VALUE...
+    Check,  // what the verifier would read otherwise: --check
+    Init,   // a new file of defaults: --init
+    Help,
+    Version,
+    UsageError,
+  };
   Action action = Action::Edit;
-  std::optional<std::string> path;  // Edit: the PATH operand, if one came
+  std::optional<std::string> path;       // the PATH operand, if one came
+  bool json = false;                     // Print: as one JSON object
+  std::string name;                      // Get: NAME as given
+  std::vector<std::string> assignments;  // Set: each NAME=VALUE as given
   std::string error;  // UsageError: one line naming the fault, no newline
+
+  friend bool operator==(const CommandLine&, const CommandLine&) = default;
 };
 
 // arguments: argv[1] on. Options may stand before or after PATH until "--";
 // the first of --help, --version or a bad option decides, as getopt does;
-// a second PATH is an error once every option is read. A long option may be
-// cut short (--vers) while it stays unambiguous; short options may be run
-// together (-hV). utf8: whether the locale shows diagnostics in UTF-8,
-// which decides the bytes of a named argument that are spelt out.
+// a second PATH, or two options that ask for different things, is an error
+// once every option is read. A long option may be cut short (--vers) while
+// it stays unambiguous; short options may be run together (-hV). An option
+// that takes an argument takes it as --get=NAME or from the next argument,
+// whatever that looks like. utf8: whether the locale shows diagnostics in
+// UTF-8, which decides the bytes of a named argument that are spelt out.
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
                              bool utf8);
 
@@ -40,14 +59,15 @@ inline constexpr std::string_view kTryHelp =
 std::string_view HelpText();
 std::string VersionText();
 
-// What the run needs from the command line.
+// What a run needs from the command line.
 struct Options {
-  std::string config_path;  // the CALLBACK.CFG to edit
+  std::string config_path;  // the CALLBACK.CFG to edit, read or create
+  bool view = false;        // the form read only: nothing can be changed
 };
 
-// PATH as the file to edit: a directory's CALLBACK.CFG, else PATH itself;
-// without PATH, CALLBACK.CFG in the current directory. Looks only at
-// whether PATH is a directory; the load reports any other fault.
+// PATH as the file: a directory's CALLBACK.CFG, else PATH itself; without
+// PATH, CALLBACK.CFG in the current directory. Looks only at whether PATH
+// is a directory; the load reports any other fault.
 Options ResolveOptions(const std::optional<std::string>& path);
 
 }  // namespace editor

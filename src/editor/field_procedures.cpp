@@ -87,7 +87,7 @@ void Form1Procedures::KeyPress(forms::Form& form, int control,
     key_code = 0;
     form.SetFocus(ControlIndex(field.successor));
   } else if (key_code == kEscape) {
-    save_config_(CurrentFieldTexts(form));
+    if (save_config_) save_config_(CurrentFieldTexts(form));
     end_program_();
   } else {
     key_code = FilterKeyCode(field.key_class, key_code);

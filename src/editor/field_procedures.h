@@ -29,6 +29,8 @@ class Form1Procedures final : public forms::FormEvents {
   // Must not return: it ends the run.
   using EndProgramFn = std::function<void()>;
 
+  // save_config empty: the form is only viewed, and Escape ends the run
+  // without a save.
   Form1Procedures(LoadConfigFn load_config, SaveConfigFn save_config,
                   EndProgramFn end_program);
 

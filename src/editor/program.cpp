@@ -5,12 +5,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "config/config_file.h"
 #include "editor/diagnostic.h"
-#include "editor/fatal_error.h"
+#include "editor/error_report.h"
 #include "editor/field_procedures.h"
-#include "editor/screen_description.h"
+#include "editor/form1.h"
 #include "forms/event_loop.h"
 #include "forms/form.h"
 #include "platform/system_call.h"
@@ -33,35 +34,13 @@ void Complain(const std::string& message) {
                      std::string(kProgramName) + ": " + message + "\n");
 }
 
-struct Console {
-  bool input;
-  bool output;
-};
-
-int ReportFatalError(const errors::ProgramError& error, terminal::Tty* tty,
-                     Console console) {
-  // The form stays on screen; only the modes are given back, so that the
-  // report is written in the terminal's own colours and the prompt's key is
-  // not a mouse report.
-  if (tty != nullptr) tty->Leave();
-  platform::WriteAll(STDOUT_FILENO, ReportLine(error));
-  if (console.input && console.output) {
-    platform::WriteAll(STDOUT_FILENO, kKeyPrompt);
-    BusyPause();
-    terminal::WaitForOneKey(STDIN_FILENO);
-    platform::WriteAll(STDOUT_FILENO, "\r\n");
-  }
-  return kExitError;
-}
-
 }  // namespace
 
 void EndProgram() { throw EndOfRun{}; }
 
 RunOutcome Run(const Options& options) {
   terminal::IgnoreInterruptKeys();
-  const Console console{terminal::IsTerminal(STDIN_FILENO),
-                        terminal::IsTerminal(STDOUT_FILENO)};
+  const Console console = CheckConsole();
   // Before the file is read: a terminal that cannot show the form is
   // refused with the file untouched.
   const terminal::OutputEnvironment environment =
@@ -75,12 +54,18 @@ RunOutcome Run(const Options& options) {
   }
   std::unique_ptr<terminal::Tty> tty;
   try {
-    config::ConfigFile file(options.config_path);
-    Form1Procedures procedures(
-        [&file] { return file.Load(); },
-        [&file](const config::FieldTexts& texts) { file.SaveConfig(texts); },
-        EndProgram);
-    forms::Form form(kForm1Controls, procedures);
+    using Access = config::ConfigFile::Access;
+    config::ConfigFile file(options.config_path,
+                            options.view ? Access::Read : Access::Edit);
+    Form1Procedures::SaveConfigFn save_config;
+    if (!options.view) {
+      save_config = [&file](const config::FieldTexts& texts) {
+        file.SaveConfig(texts);
+      };
+    }
+    Form1Procedures procedures([&file] { return file.Load(); },
+                               std::move(save_config), EndProgram);
+    forms::Form form = CreateForm1(procedures, options.view);
 
     tty = terminal::Tty::Open();
     if (tty == nullptr) {
@@ -100,8 +85,9 @@ RunOutcome Run(const Options& options) {
     if (signal_number == 0) {
       // The form was unloaded (F10): the run ends as when the event loop
       // runs out of forms, with the screen released and nothing saved.
+      // Viewed, the form has nothing to save: F10 leaves as Escape does.
       tty->Leave(terminal::kReleaseScreen);
-      return {kExitLeftWithoutSaving, 0};
+      return {options.view ? kExitSaved : kExitLeftWithoutSaving, 0};
     }
     tty->Leave();
     return {kExitError, signal_number};
@@ -109,7 +95,8 @@ RunOutcome Run(const Options& options) {
     if (tty != nullptr) tty->Leave(terminal::kReleaseScreen);
     return {kExitSaved, 0};
   } catch (const errors::ProgramError& error) {
-    return {ReportFatalError(error, tty.get(), console), 0};
+    return {ReportFatalError(error, options.config_path, tty.get(), console),
+            0};
   } catch (const config::EditedElsewhere&) {
     Complain(Quoted(options.config_path, LocaleIsUtf8()) +
              " is being edited elsewhere");

@@ -84,7 +84,12 @@ constexpr bool TableHolds() {
 }
 static_assert(TableHolds());
 
-constexpr std::array<forms::ControlSpec, kControlCount> ControlSpecs() {
+// In the hint's own words, centred in its row as the hint is.
+constexpr std::string_view kViewHint = "Read only - Hit ESC or F10 to Exit";
+
+// hint: Label7's caption.
+constexpr std::array<forms::ControlSpec, kControlCount> ControlSpecs(
+    std::string_view hint) {
   std::array<forms::ControlSpec, kControlCount> specs{};
   for (std::size_t i = 0; i < kForm1.size(); ++i) {
     const ScreenRow& row = kForm1[i];
@@ -96,7 +101,7 @@ constexpr std::array<forms::ControlSpec, kControlCount> ControlSpecs() {
                 row.width,
                 static_cast<std::uint8_t>(row.colours & 0x0F),
                 static_cast<std::uint8_t>(row.colours >> 4),
-                row.caption,
+                row.name == "Label7" ? hint : row.caption,
                 row.alignment,
                 row.tab_index};
   }
@@ -106,7 +111,10 @@ constexpr std::array<forms::ControlSpec, kControlCount> ControlSpecs() {
 }  // namespace
 
 constexpr std::array<forms::ControlSpec, kControlCount> kForm1Controls =
-    ControlSpecs();
+    ControlSpecs(kForm1[IndexOf("Label7")].caption);
+
+constexpr std::array<forms::ControlSpec, kControlCount> kForm1ViewControls =
+    ControlSpecs(kViewHint);
 
 int ControlIndex(std::string_view name) {
   const int index = IndexOf(name);

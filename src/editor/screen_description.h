@@ -34,6 +34,10 @@ extern const std::array<ScreenRow, kControlCount> kForm1;
 // kForm1 as the forms facility takes it.
 extern const std::array<forms::ControlSpec, kControlCount> kForm1Controls;
 
+// The same for the form viewed read only: the hint row, Label7, says so
+// and how to leave.
+extern const std::array<forms::ControlSpec, kControlCount> kForm1ViewControls;
+
 // The index in kForm1 of the control of that name. Throws
 // std::logic_error for a name Form1 does not have.
 int ControlIndex(std::string_view name);

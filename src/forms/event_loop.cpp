@@ -54,7 +54,8 @@ EventLoop::EventLoop(Form& form, terminal::Tty& tty,
 void EventLoop::Present(std::string_view after) {
   const terminal::CellGrid form_cells = form_.Draw();
   form_size_ = {form_cells.rows(), form_cells.columns()};
-  terminal::Screen next = FormScreen(form_cells, form_.CursorState(), size_);
+  terminal::Screen next =
+      FormScreen(form_cells, form_.CursorState(), size_, form_.key_help());
   std::string frame = terminal::Diff(shown_, next, output_, pen_);
   if (modes_.Has(terminal::Mode::SynchronizedOutput) && !frame.empty()) {
     frame.insert(0, terminal::SynchronizedBegin());
@@ -131,6 +132,9 @@ bool EventLoop::HandleSignals(int& terminate) {
   }
   if (signals.resize) {
     size_ = tty_.GetSize();
+    // The notice names Escape and F10 for what they do: under it, no help
+    // panel may be left to take the first of them.
+    if (!FormFits(form_size_, size_)) form_.CloseHelp();
     shown_ = {};
     dirty_ = true;
   }
@@ -139,6 +143,12 @@ bool EventLoop::HandleSignals(int& terminate) {
 
 bool EventLoop::TakesInput(const terminal::InputEvent& event) const {
   using Kind = terminal::InputEvent::Kind;
+  // A paste is no key that closes the help: what it holds would go into a
+  // field the panel hides, so it is dropped and the panel stays.
+  if (form_.help_shown() && input_.context().in_paste &&
+      event.kind == Kind::Key) {
+    return false;
+  }
   if (FormFits(form_size_, size_)) return true;
   // Nothing is typed blind while the form is not shown: only the keys that
   // leave, the terminal's replies, and the markers that keep a paste from

@@ -44,7 +44,7 @@ class EventLoop {
   void Switch(const terminal::TerminalChoice& choice);
   void ConcludeProbe();
   // Whether the event reaches the form: while the terminal is too small
-  // for it, only Escape and F10 do.
+  // for it, only Escape and F10 do; while its help shows, no pasted text.
   bool TakesInput(const terminal::InputEvent& event) const;
   void Dispatch(const terminal::InputEvent& event);
   void PasteKey(const terminal::KeyEvent& key);

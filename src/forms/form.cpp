@@ -31,9 +31,12 @@ terminal::Key KeyForCode(int code) {
   }
 }
 
-// Plain F10: with a modifier it is another key, which the field gets.
+// Plain F10 and F1: with a modifier each is another key, which the field
+// gets.
 constexpr terminal::KeyEvent kUnloadKey{terminal::Key::Function,
                                         terminal::kNoCode, 0, 10};
+constexpr terminal::KeyEvent kHelpKey{terminal::Key::Function,
+                                      terminal::kNoCode, 0, 1};
 
 bool IsTabStop(const ControlSpec& spec) {
   return spec.kind == ControlKind::TextBox;
@@ -74,8 +77,29 @@ void Form::Show() {
   RunQueuedEvents();
 }
 
+void Form::SetReadOnly(bool read_only) {
+  for (Control& control : controls_) {
+    if (control.box) control.box->SetReadOnly(read_only);
+  }
+}
+
+void Form::SetKeyHelp(std::span<const KeyHelpRow> rows, std::uint16_t attr) {
+  key_help_ = rows;
+  key_help_attr_ = attr;
+}
+
 void Form::HandleKey(const terminal::KeyEvent& key) {
   constexpr terminal::Modifiers kCtrlOrAlt = terminal::kCtrl | terminal::kAlt;
+  // The key that closes the help does nothing else: Escape read while the
+  // panel hid the form must not save what the user could not see.
+  if (help_shown_) {
+    help_shown_ = false;
+    return;
+  }
+  if (key == kHelpKey && !key_help_.empty()) {
+    help_shown_ = true;
+    return;
+  }
   if (key == kUnloadKey) {
     Unload();
     return;
@@ -104,6 +128,13 @@ void Form::HandlePaste(std::string_view text) {
 void Form::HandleMouse(const terminal::MouseEvent& mouse) {
   using Action = terminal::MouseEvent::Action;
   pointer_ = std::pair{mouse.row, mouse.column};
+  // A press closes the help as a key does; the pointer moves over it, and
+  // a wheel, a drag or a release changes nothing under it.
+  if (help_shown_) {
+    if (mouse.action == Action::Press) help_shown_ = false;
+    dragging_ = false;
+    return;
+  }
   if (mouse.action == Action::Release) {
     dragging_ = false;
     return;
@@ -269,6 +300,7 @@ terminal::CellGrid Form::Draw() const {
                          selected ? Swapped(attr) : attr};
     }
   }
+  if (help_shown_) DrawKeyHelp(grid, key_help_, key_help_attr_);
   if (pointer_ && pointer_->first >= 0 && pointer_->first < grid.rows() &&
       pointer_->second >= 0 && pointer_->second < grid.columns()) {
     terminal::Cell& cell = grid.at(pointer_->first, pointer_->second);
@@ -279,7 +311,8 @@ terminal::CellGrid Form::Draw() const {
 
 terminal::Cursor Form::CursorState() const {
   terminal::Cursor cursor;
-  if (!visible_ || focus_ < 0) {
+  // The panel covers the fields: no caret shows through it.
+  if (!visible_ || focus_ < 0 || help_shown_) {
     cursor.visible = false;
     return cursor;
   }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "forms/key_help.h"
 #include "forms/text_box.h"
 #include "terminal/cell_grid.h"
 #include "terminal/key_event.h"
@@ -66,6 +67,21 @@ class Form {
   void Unload() { loaded_ = false; }
   bool loaded() const { return loaded_; }
 
+  // A read-only form moves its focus, carets and selections and copies as
+  // any form does, and its key-press procedures still see every key; every
+  // text box refuses with the beep what would change its text.
+  void SetReadOnly(bool read_only);
+
+  // The keys plain F1 lists, in a panel of attr's colours laid over the
+  // form; with none given, F1 is a key for the field like any other.
+  // While the panel shows, the next key or mouse press only closes it (a
+  // paste meanwhile is the event loop's to drop). Pre: rows outlive the
+  // form.
+  void SetKeyHelp(std::span<const KeyHelpRow> rows, std::uint16_t attr);
+  std::span<const KeyHelpRow> key_help() const { return key_help_; }
+  bool help_shown() const { return help_shown_; }
+  void CloseHelp() { help_shown_ = false; }
+
   // One key, one mouse report, one paste: each handled completely, then
   // the got-focus events it queued run before the call returns.
   void HandleKey(const terminal::KeyEvent& key);
@@ -113,6 +129,9 @@ class Form {
   int beeps_ = 0;
   bool dragging_ = false;
   std::optional<std::pair<int, int>> pointer_;  // row, column; once seen
+  std::span<const KeyHelpRow> key_help_;
+  std::uint16_t key_help_attr_ = 0;
+  bool help_shown_ = false;
 };
 
 }  // namespace forms

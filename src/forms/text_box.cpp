@@ -61,6 +61,13 @@ constexpr struct {
     {Key::PageDown, Action::Nothing, Action::Nothing},
 };
 
+// What a read-only box still does: nothing in it changes but the caret,
+// the selection and the clipboard.
+constexpr Action kReadOnlyActions[] = {
+    Action::Nothing,  Action::Copy,      Action::CharLeft, Action::CharRight,
+    Action::WordLeft, Action::WordRight, Action::Home,     Action::End,
+};
+
 Action DeleteKeyAction(bool shift, bool ctrl) {
   if (shift) return Action::Cut;
   return ctrl ? Action::DeleteToEnd : Action::DeleteForward;
@@ -147,7 +154,15 @@ void TextBox::SetSelLength(std::size_t length) {
 
 EditResult TextBox::Edit(const terminal::KeyEvent& key, EditContext& context) {
   const bool shift = (key.mods & terminal::kShift) != 0;
-  switch (ActionFor(key)) {
+  const Action action = ActionFor(key);
+  // Insert's switch to overwrite is refused too: it would only ready the
+  // box for typing that it refuses.
+  if (read_only_ &&
+      std::find(std::begin(kReadOnlyActions), std::end(kReadOnlyActions),
+                action) == std::end(kReadOnlyActions)) {
+    return EditResult::Refused;
+  }
+  switch (action) {
     case Action::Nothing:
       return EditResult::Done;
     case Action::Refuse:
@@ -210,6 +225,7 @@ EditResult TextBox::Edit(const terminal::KeyEvent& key, EditContext& context) {
 }
 
 EditResult TextBox::Insert(std::string_view text) {
+  if (read_only_) return EditResult::Refused;
   const std::size_t start = selection_start();
   const std::size_t old_size = text_.size();
   const std::size_t new_size = old_size - selection_length() + text.size();

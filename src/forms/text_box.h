@@ -33,6 +33,12 @@ class TextBox {
   // Index of the text's first character shown in the field's first column.
   std::size_t scroll() const { return scroll_; }
 
+  // A read-only box still moves its caret and selection and copies, but
+  // refuses every key that edits, and Insert, as it refuses any key it has
+  // no use for. Only SetText changes its text.
+  void SetReadOnly(bool read_only) { read_only_ = read_only; }
+  bool read_only() const { return read_only_; }
+
   // Replaces the text; caret and selection go to 0, nothing selected.
   void SetText(std::string text);
   // The caret goes to start (or the end of the text), nothing selected.
@@ -46,7 +52,8 @@ class TextBox {
   EditResult Edit(const terminal::KeyEvent& key, EditContext& context);
 
   // Inserts text at the caret in place of the selection, as a paste does.
-  // Refused, and nothing changes, if the result would pass the length limit.
+  // Refused, and nothing changes, if the result would pass the length limit
+  // or the box is read only.
   EditResult Insert(std::string_view text);
 
   // A left press (drag = false) or a drag with the button held (drag =
@@ -72,6 +79,7 @@ class TextBox {
   std::size_t caret_ = 0;
   std::size_t anchor_ = 0;  // equals caret_ when nothing is selected
   std::size_t scroll_ = 0;
+  bool read_only_ = false;
 };
 
 }  // namespace forms

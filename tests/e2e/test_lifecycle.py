@@ -9,6 +9,11 @@ import harness  # noqa: E402
 from harness import (PaneTest, EXAMPLE_VALUES, EXPECTED_ROWS,  # noqa: E402
                      cfg_bytes)
 
+# What a terminal too small for the form says besides its size: the keys
+# that still work there.
+NOTICE_KEYS = ["Escape: save all twelve values and leave",
+               "F10: leave at once without saving"]
+
 
 class FormTest(PaneTest):
     def test_form_as_the_user_sees_it(self):
@@ -105,7 +110,9 @@ class FormTest(PaneTest):
         notice = "The form needs 80x25; this terminal is 60x12."
         small.wait_for(lambda: small.lines()[0].rstrip() == notice,
                        "the notice")
-        self.assertTrue(all(l.strip() == "" for l in small.lines()[1:]))
+        self.assertEqual([l.rstrip() for l in small.lines()[1:3]],
+                         NOTICE_KEYS)
+        self.assertTrue(all(l.strip() == "" for l in small.lines()[3:]))
         # Nothing is typed blind, and Escape still saves.
         small.type("Zed")
         small.keys("Tab", "BSpace")

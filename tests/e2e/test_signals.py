@@ -6,10 +6,12 @@ import os
 import signal
 import subprocess
 import sys
+import textwrap
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 from harness import PaneTest, EXPECTED_ROWS, cfg_bytes  # noqa: E402
+from test_lifecycle import NOTICE_KEYS  # noqa: E402
 
 # The terminal modes tmux tracks for a pane; the program sets some of them
 # (mouse reporting, the cursor's visibility) while it runs.
@@ -167,10 +169,13 @@ class SignalTest(PaneTest):
 
         def expect_notice(columns, rows):
             resize(columns, rows)
-            notice = ("The form needs 80x25; this terminal is %dx%d."
-                      % (columns, rows))[:columns]
+            # Wrapped at the terminal's width, cut at its last row.
+            notice = [piece for line in
+                      ["The form needs 80x25; this terminal is %dx%d."
+                       % (columns, rows)] + NOTICE_KEYS
+                      for piece in textwrap.wrap(line, columns)][:rows]
             pane.wait_for(lambda: [l.rstrip() for l in pane.lines()]
-                          == [notice] + [""] * (rows - 1),
+                          == notice + [""] * (rows - len(notice)),
                           "the notice at %dx%d" % (columns, rows))
             # Typed blind, none of it reaches the form.
             pane.type("xyz")

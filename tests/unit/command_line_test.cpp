@@ -30,7 +30,12 @@ TEST(CommandLine, Table) {
       {{"--he"}, Action::Help, std::nullopt, ""},
       {{"--version"}, Action::Version, std::nullopt, ""},
       {{"-V"}, Action::Version, std::nullopt, ""},
-      {{"--v"}, Action::Version, std::nullopt, ""},
+      {{"--vers"}, Action::Version, std::nullopt, ""},
+      {{"--v"},
+       Action::UsageError,
+       std::nullopt,
+       "callback-config: option '--v' is ambiguous; possibilities: "
+       "'--version' '--view'"},
       // Options anywhere before "--"; the first that decides, decides.
       {{"board", "--help"}, Action::Help, std::nullopt, ""},
       {{"a", "b", "--version"}, Action::Version, std::nullopt, ""},
@@ -102,6 +107,81 @@ TEST(CommandLine, Table) {
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.path, c.path);
     EXPECT_EQ(line.error, c.error);
+  }
+}
+
+CommandLine Line(Action action, std::optional<std::string> path = std::nullopt,
+                 bool json = false, std::string name = "",
+                 std::vector<std::string> assignments = {}) {
+  CommandLine line;
+  line.action = action;
+  line.path = std::move(path);
+  line.json = json;
+  line.name = std::move(name);
+  line.assignments = std::move(assignments);
+  return line;
+}
+
+CommandLine Error(std::string error) {
+  CommandLine line;
+  line.action = Action::UsageError;
+  line.error = "callback-config: " + std::move(error);
+  return line;
+}
+
+// The options that ask for something other than the form.
+TEST(CommandLine, Commands) {
+  const struct {
+    std::vector<std::string_view> in;
+    CommandLine out;
+  } cases[] = {
+      {{"--view", "board"}, Line(Action::View, "board")},
+      {{"--vi"}, Line(Action::View)},
+      {{"--print"}, Line(Action::Print)},
+      {{"--print", "--json", "b"}, Line(Action::Print, "b", true)},
+      {{"--json", "--print"}, Line(Action::Print, std::nullopt, true)},
+      {{"--get", "area-code"},
+       Line(Action::Get, std::nullopt, false, "area-code")},
+      {{"--get=2", "b"}, Line(Action::Get, "b", false, "2")},
+      // The next argument is the option's, whatever it looks like.
+      {{"--get", "--print"}, Line(Action::Get, std::nullopt, false, "--print")},
+      {{"--get", "--help"}, Line(Action::Get, std::nullopt, false, "--help")},
+      {{"--get="}, Line(Action::Get, std::nullopt, false, "")},
+      {{"--set", "area-code=817", "b", "--se=sysop-name=A=B"},
+       Line(Action::Set, "b", false, "", {"area-code=817", "sysop-name=A=B"})},
+      {{"--check", "--", "--print"}, Line(Action::Check, "--print")},
+      {{"--init", "new"}, Line(Action::Init, "new")},
+      {{"--get"}, Error("option '--get' requires an argument")},
+      {{"--set"}, Error("option '--set' requires an argument")},
+      {{"--print", "--check"},
+       Error("options '--print' and '--check' cannot be used together")},
+      {{"--set", "a=1", "--view", "--init"},
+       Error("options '--set' and '--view' cannot be used together")},
+      {{"--get", "a", "--get", "b"},
+       Error("option '--get' may be given only once")},
+      {{"--json"}, Error("option '--json' goes only with '--print'")},
+      {{"--get", "a", "--json"},
+       Error("option '--json' goes only with '--print'")},
+      {{"--print=x"}, Error("option '--print' doesn't allow an argument")},
+      {{"--p"}, Line(Action::Print)},
+      {{"--x", "--print"}, Error("unrecognized option '--x'")},
+      // Help and version still decide first, wherever they stand.
+      {{"--print", "--check", "--help"}, Line(Action::Help)},
+      {{"a", "b", "--view", "-V"}, Line(Action::Version)},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    for (const std::string_view argument : c.in) {
+      trace += testing::PrintToString(std::string(argument)) + " ";
+    }
+    SCOPED_TRACE(trace);
+    const CommandLine line = ParseCommandLine(c.in, /*utf8=*/true);
+    EXPECT_EQ(line.action, c.out.action);
+    EXPECT_EQ(line.path, c.out.path);
+    EXPECT_EQ(line.json, c.out.json);
+    EXPECT_EQ(line.name, c.out.name);
+    EXPECT_EQ(line.assignments, c.out.assignments);
+    EXPECT_EQ(line.error, c.out.error);
   }
 }
 

@@ -271,6 +271,29 @@ TEST_F(ConfigFileTest, OneEditorPerFile) {
   EXPECT_NO_THROW(LoadFile());
 }
 
+// A file opened for reading only is read beside a running editor, and one
+// that cannot be written at all is read too; neither takes the lock.
+TEST_F(ConfigFileTest, ReadingTakesNoLockAndNeedsNoWriteAccess) {
+  WriteFile(kFileName, kTwelveLines);
+  const auto editing = Loaded();
+  ConfigFile beside(kFileName, ConfigFile::Access::Read);
+  EXPECT_EQ(beside.Load().SysopName, FitToWidth("Joe Sysop", 30));
+  editing->SaveConfig(SomeTexts());
+
+  // Nothing holds the file after a read: an editor takes it at once.
+  ConfigFile read(kFileName, ConfigFile::Access::Read);
+  read.Load();
+  EXPECT_NO_THROW(LoadFile());
+
+  ASSERT_EQ(::chmod(kFileName, 0444), 0);
+  ConfigFile read_only(kFileName, ConfigFile::Access::Read);
+  EXPECT_EQ(read_only.Load().SysopLevel, FitToWidth("99", 30));
+  ConfigFile directory(".", ConfigFile::Access::Read);
+  EXPECT_EQ(ErrorOf([&] { directory.Load(); }),
+            (errors::ProgramError{errors::kPathFileAccess,
+                                  errors::Place::LoadOpen, 0}));
+}
+
 // Whatever holds the name by the time of the save, only the loaded file is
 // ever written: another file in its place is refused and left as it is,
 // and the loaded file, no longer under that name, is left as it was.

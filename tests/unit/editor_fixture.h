@@ -8,6 +8,7 @@
 
 #include "config/config_record.h"
 #include "editor/field_procedures.h"
+#include "editor/form1.h"
 #include "editor/screen_description.h"
 #include "forms/form.h"
 #include "layout_screen.h"
@@ -31,14 +32,18 @@ inline config::ConfigRecord ExampleRecord() {
 
 class ScriptedForm1 {
  public:
-  explicit ScriptedForm1(config::ConfigRecord record = ExampleRecord())
-      : procedures_([record] { return record; },
-                    [this](const config::FieldTexts& texts) { saved = texts; },
-                    [this] {
-                      ++ended;
-                      throw ScriptedEnd{};
-                    }),
-        form(kForm1Controls, procedures_) {
+  // view: Form1 read only, bound to no save, as a viewing run has it.
+  explicit ScriptedForm1(config::ConfigRecord record = ExampleRecord(),
+                         bool view = false)
+      : procedures_(
+            [record] { return record; },
+            view ? Form1Procedures::SaveConfigFn{}
+                 : [this](const config::FieldTexts& texts) { saved = texts; },
+            [this] {
+              ++ended;
+              throw ScriptedEnd{};
+            }),
+        form(CreateForm1(procedures_, view)) {
     form.Show();
   }
 

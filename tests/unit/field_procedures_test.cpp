@@ -235,5 +235,79 @@ TEST(Paste, StopsAtTheLengthLimitWithOneBeep) {
   EXPECT_EQ(run.form.TakeBeeps(), 1);
 }
 
+// The texts the fields hold once the example record is loaded.
+config::FieldTexts ExampleTexts() {
+  config::FieldTexts texts;
+  for (std::size_t i = 0; i < config::kFieldCount; ++i) {
+    texts[i] = ExampleRecord().Field(i);
+  }
+  return texts;
+}
+
+// Viewed, the key-press procedures run first as on the form: a key they
+// discard goes silently as there, and only what they keep meets the
+// read-only field, which refuses it with the beep.
+TEST(View, KeysThatWouldEditAreRefusedAfterTheFieldsFilter) {
+  const KeyEvent euro{Key::Character, terminal::kUntypeable};
+  const struct {
+    int field;
+    KeyEvent key;
+    int beeps;
+  } cases[] = {
+      {1, Char('a'), 1},   {1, kBackspace, 1},   {1, kDelete, 1},
+      {1, kCtrlDelete, 1}, {1, kShiftDelete, 1}, {1, Ctrl('x'), 1},
+      {1, Ctrl('v'), 1},   {1, kShiftInsert, 1}, {1, euro, 1},
+      {1, Ctrl('a'), 1},   {2, Char('5'), 1},    {2, Char('a'), 0},
+      {2, kBackspace, 0},  {2, kShiftInsert, 1}, {2, euro, 0},
+      {3, Char('y'), 1},   {3, Char('x'), 0},    {3, kDelete, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "Text" << c.field << " " << c.key);
+    ScriptedForm1 run(ExampleRecord(), /*view=*/true);
+    TabTo(run, c.field);
+    run.form.HandleKey(c.key);
+    EXPECT_EQ(run.form.TakeBeeps(), c.beeps);
+    EXPECT_EQ(CurrentFieldTexts(run.form), ExampleTexts());
+  }
+}
+
+TEST(View, APasteIsRefusedWithOneBeepUnlessTheFieldDiscardsItAll) {
+  ScriptedForm1 run(ExampleRecord(), /*view=*/true);
+  run.form.HandlePaste("Ann Lee");
+  EXPECT_EQ(run.form.TakeBeeps(), 1);
+  TabTo(run, 8);
+  run.form.HandlePaste("days");
+  EXPECT_EQ(run.form.TakeBeeps(), 0);
+  run.form.HandlePaste("42");
+  EXPECT_EQ(run.form.TakeBeeps(), 1);
+  EXPECT_EQ(CurrentFieldTexts(run.form), ExampleTexts());
+}
+
+TEST(View, FocusAndSelectionMoveAsOnTheForm) {
+  ScriptedForm1 run(ExampleRecord(), /*view=*/true);
+  Type(run, {kEnter, kTab, {Key::Tab, terminal::kNoCode, terminal::kShift}});
+  EXPECT_EQ(run.FocusedField(), 2);
+  const forms::TextBox& box = run.form.Box(TextIndex(2));
+  EXPECT_EQ(box.selection_length(), 3u);
+  Type(run, {{Key::Left, terminal::kNoCode, terminal::kShift}});
+  EXPECT_EQ(box.selection_length(), 2u);
+  Type(run, {kEnd, kLeft});
+  EXPECT_EQ(box.caret(), 2u);
+  EXPECT_EQ(box.selection_length(), 0u);
+  EXPECT_EQ(run.form.TakeBeeps(), 0);
+}
+
+TEST(View, EscapeAndF10LeaveWithoutASave) {
+  ScriptedForm1 escaped(ExampleRecord(), /*view=*/true);
+  Type(escaped, {Char('A'), kTab});
+  EXPECT_THROW(escaped.form.HandleKey(kEscape), ScriptedEnd);
+  EXPECT_EQ(escaped.ended, 1);
+  EXPECT_FALSE(escaped.saved.has_value());
+  ScriptedForm1 left(ExampleRecord(), /*view=*/true);
+  left.form.HandleKey({Key::Function, terminal::kNoCode, 0, 10});
+  EXPECT_FALSE(left.form.loaded());
+  EXPECT_EQ(left.ended, 0);
+}
+
 }  // namespace
 }  // namespace editor

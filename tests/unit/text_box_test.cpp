@@ -86,6 +86,7 @@ struct Case {
   std::optional<std::string> want_clipboard = {};
   std::optional<bool> want_overwrite = {};
   int refused = 0;
+  bool read_only = false;
 };
 
 struct Snapshot {
@@ -102,6 +103,7 @@ Snapshot Take(const TextBox& box) {
 void RunCase(const Case& c) {
   SCOPED_TRACE(c.name);
   TextBox box(c.width);
+  box.SetReadOnly(c.read_only);
   box.SetText(c.text);
   box.SetSelStart(c.sel_start);
   box.SetSelLength(c.sel_length);
@@ -471,6 +473,75 @@ TEST(TextBoxEdit, RefusedAndIgnoredKeys) {
        .anchor = 1},
   };
   for (const Case& c : cases) RunCase(c);
+}
+
+// A read-only box refuses every key that edits, with the beep, even where
+// the edit would have found nothing to change; it moves, selects and
+// copies as any box does.
+TEST(TextBoxReadOnly, RefusesEditsAndStillMovesSelectsAndCopies) {
+  const Case cases[] = {
+      {.name = "keys that edit",
+       .text = "abcdef",
+       .sel_start = 1,
+       .sel_length = 3,
+       .clipboard = "Z",
+       .keys = {Char('x'), Code(0xE9), Backspace(), Code(8, kCtrl), Delete(),
+                Delete(kCtrl), Delete(kShift), Code(24, kCtrl), Code(22, kCtrl),
+                Nav(Key::Insert, kShift), Nav(Key::Insert), Code(1, kCtrl)},
+       .caret = 4,
+       .anchor = 1,
+       .refused = 12,
+       .read_only = true},
+      {.name = "edits that would change nothing",
+       .text = "abc",
+       .keys = {Backspace(), Code(24, kCtrl), Code(22, kCtrl)},
+       .refused = 3,
+       .read_only = true},
+      {.name = "typing over in overwrite mode, which stays on",
+       .text = "abc",
+       .overwrite = true,
+       .keys = {Char('x'), Nav(Key::Insert)},
+       .refused = 2,
+       .read_only = true},
+      {.name = "caret keys, Shift, and copy",
+       .text = "one two",
+       .keys = {Nav(Key::Right, kShift), Nav(Key::Right, kShift),
+                Code(3, kCtrl), Nav(Key::End), Nav(Key::Left, kCtrl),
+                Nav(Key::Home, kShift), Nav(Key::Insert, kCtrl)},
+       .caret = 0,
+       .anchor = 4,
+       .want_clipboard = "one ",
+       .read_only = true},
+      // End puts the caret at 20, two extra columns past the last; Up
+      // steps back inside the columns.
+      {.name = "a caret pulled past the columns scrolls",
+       .text = std::string(20, 'a'),
+       .width = 5,
+       .keys = {Nav(Key::End), Nav(Key::Up)},
+       .caret = 19,
+       .scroll = 18,
+       .read_only = true},
+      {.name = "keys it has no use for do nothing",
+       .text = "abc",
+       .keys = {Nav(Key::Tab), Nav(Key::Function), Char('x', kAlt),
+                Nav(Key::PageUp), Code(9, kCtrl)},
+       .read_only = true},
+  };
+  for (const Case& c : cases) RunCase(c);
+}
+
+TEST(TextBoxReadOnly, InsertIsRefusedAndSetTextStillSets) {
+  TextBox box(37);
+  box.SetReadOnly(true);
+  box.SetText("abc");
+  box.SetSelStart(1);
+  EXPECT_EQ(box.Insert("xyz"), EditResult::Refused);
+  EXPECT_TRUE(Take(box) == (Snapshot{"abc", 1, 1, 0, 0}));
+  box.SetText("new");
+  EXPECT_EQ(box.text(), "new");
+  box.SetReadOnly(false);
+  EXPECT_EQ(box.Insert("xyz"), EditResult::Done);
+  EXPECT_EQ(box.text(), "xyznew");
 }
 
 TEST(TextBoxEdit, LengthLimit) {
