@@ -935,6 +935,11 @@ Decoded SkipStringTail(std::string_view pending, const DecodeContext& context,
 
 }  // namespace
 
+bool ContinuesEscape(char byte) {
+  return byte == '[' || byte == 'O' ||
+         kStringIntroducers.find(byte) != std::string_view::npos;
+}
+
 Decoded Decode(std::string_view pending, const DecodeContext& context,
                bool ended) {
   if (pending.empty()) return {Match::None, {}, 0, context.skip};

@@ -71,6 +71,11 @@ struct DecodeContext {
   Skip skip = Skip::Nothing;
 };
 
+// Whether byte, after an ESC, may go on with a sequence a terminal sends:
+// CSI, SS3, or a string (DCS, OSC, APC, PM, SOS). Any other byte after it
+// is a key of its own, or with Alt where it came at once.
+bool ContinuesEscape(char byte);
+
 // Decodes the first event of pending. Never reads and never waits.
 //   Complete: event is the first event, used its length (at least 1).
 //   Partial:  pending is the start of a longer sequence or character; call

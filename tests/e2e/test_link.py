@@ -157,6 +157,55 @@ class LinkTest(unittest.TestCase):
                                 "no query after the ESC")
         self.assertEqual(terminal.left_in_input(), b"")
 
+    def answer_delivered_after(self, terminal, since):
+        """Waits until an answer to the primary device attributes request
+        reached the program after since."""
+        answer = terminal.profile.da1
+        terminal.wait_for(
+            lambda: any(kind == "i" and stamp >= since and answer in data
+                        for kind, stamp, data in terminal.log()),
+            True, "the answer after the Escape")
+
+    def test_keys_typed_after_escape_before_its_answer_reach_no_field(self):
+        # The user presses Escape and types on at once; over a slow link the
+        # next keys arrive before the answer that confirms the Escape. They
+        # are keys after the Escape: the run ends, saving what was shown,
+        # and what is typed once the answer is in stays for the shell.
+        cases = [
+            ("150 ms link, ls 50 ms after Zed and Escape", 0.3, b"Zed",
+             [b"l", b"s"], 0.05, saved_with(Text1="Zed")),
+            ("300 ms link, j 100 ms after", 0.6, b"", [b"j"], 0.1,
+             SAVED_EXAMPLE),
+            ("100 ms link, a space 30 ms after", 0.2, b"", [b" "], 0.03,
+             SAVED_EXAMPLE),
+        ]
+        for name, round_trip, typed, after, gap, saved in cases:
+            with self.subTest(name):
+                terminal = self.started(round_trip=round_trip)
+                if typed:
+                    terminal.send(typed)
+                    terminal.wait_for(lambda: terminal.field_text(1),
+                                      typed.decode(), "the value typed")
+                escape_at = time.monotonic()
+                terminal.send(b"\x1b", *after, gap=gap)
+                self.answer_delivered_after(terminal, escape_at)
+                terminal.send(b"exit")
+                self.expect_exit(terminal, saved)
+                self.assertEqual(terminal.left_in_input(), b"exit")
+
+    def test_alt_keys_and_cut_reports_never_end_the_run_over_a_slow_link(self):
+        cases = [("Alt+x, written at once", [b"\x1bx"]),
+                 ("a mouse report cut after its ESC",
+                  [b"\x1b", b"[<35;10;5M"])]
+        for name, pieces in cases:
+            with self.subTest(name):
+                terminal = self.started(round_trip=0.3)
+                terminal.send(*pieces, gap=SPLIT)
+                self.expect_still_editing(terminal, focus=1)
+                self.assertEqual(terminal.field_text(1), "John Smith")
+                terminal.send(b"\x1b")
+                self.expect_exit(terminal, SAVED_EXAMPLE)
+
     def test_a_stop_while_an_answer_is_owed_keeps_what_came_with_it(self):
         # The stop arrives while the program waits for the answer that tells
         # the ESC before it was the Escape key. The terminal is handed back
