@@ -802,6 +802,31 @@ KeyStringMatch MatchKeyString(std::string_view pending,
   return match;
 }
 
+// A reply to one of our queries that pending starts with, or Partial while
+// it may still become one: a CSI with a marker (? > =), a DCS or an OSC
+// string. Replies come before the key strings, which could otherwise take a
+// reply's first bytes for a key. An APC is no reply of ours, and real keys
+// are sent as one (ESC _ A ESC \).
+// Pre: pending starts with ESC.
+std::optional<Decoded> DecodeReply(std::string_view pending, bool ended) {
+  if (pending.size() < 2) return std::nullopt;
+  const unsigned char next = At(pending, 1);
+  Decoded decoded;
+  if (next == '[' && pending.size() > 2 &&
+      std::string_view("?>=").find(pending[2]) != std::string_view::npos) {
+    decoded = DecodeSequence(pending, Intro::Csi, 2, ended);
+  } else if (next == 'P' || next == ']') {
+    decoded = DecodeString(pending, ended);
+  } else {
+    return std::nullopt;
+  }
+  if (decoded.match == Match::Partial ||
+      decoded.event.kind == InputEvent::Kind::Reply) {
+    return decoded;
+  }
+  return std::nullopt;
+}
+
 // Pre: pending starts with ESC. alt_prefix: whether the ESC may be Alt on
 // the key after it; only one ESC can be, so the inner one of ESC ESC is not.
 Decoded DecodeEscape(std::string_view pending, const DecodeContext& context,
@@ -810,6 +835,9 @@ Decoded DecodeEscape(std::string_view pending, const DecodeContext& context,
   // that answered the keyboard protocol's query may still not act on the
   // push (a proxy forwards the query to the terminal behind it).
   const InputEvent lone_escape = KeyInput(WithCode(Key::Escape, 0));
+  if (const std::optional<Decoded> reply = DecodeReply(pending, ended)) {
+    return *reply;
+  }
   const KeyStringMatch named = MatchKeyString(pending, context.keys);
   if (named.row != nullptr) {
     return Complete(RowKey(named.row->key, 0), named.row->bytes.size());

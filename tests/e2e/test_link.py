@@ -206,6 +206,24 @@ class LinkTest(unittest.TestCase):
                 terminal.send(b"\x1b")
                 self.expect_exit(terminal, SAVED_EXAMPLE)
 
+    def test_key_strings_that_begin_a_reply_take_none(self):
+        # att4418's Enter is ESC [, at's F1 and h19's F6 are ESC P: the
+        # first bytes of xterm's answers. Under such a TERM the start-up
+        # answers type nothing, and the answer after Escape confirms it:
+        # what is typed once it is in stays for the shell.
+        shown = [value.rstrip() for value in SAVED_VALUES]
+        for term in ("att4418", "h19", "at"):
+            with self.subTest(term):
+                terminal = self.started(env={"TERM": term})
+                self.assertEqual([terminal.field_text(n)
+                                  for n in range(1, 13)], shown)
+                escape_at = time.monotonic()
+                terminal.send(b"\x1b")
+                self.answer_delivered_after(terminal, escape_at)
+                terminal.send(b"x")
+                self.expect_exit(terminal, SAVED_EXAMPLE)
+                self.assertEqual(terminal.left_in_input(), b"x")
+
     def test_a_stop_while_an_answer_is_owed_keeps_what_came_with_it(self):
         # The stop arrives while the program waits for the answer that tells
         # the ESC before it was the Escape key. The terminal is handed back
