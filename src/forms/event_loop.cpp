@@ -99,6 +99,10 @@ void EventLoop::Switch(const terminal::TerminalChoice& choice) {
 void EventLoop::ConcludeProbe() {
   probing_ = false;
   Switch(terminal::Decide(answers_, term_));
+  // The query may have moved the cursor, and until a key comes nothing
+  // else would put it back at the caret.
+  ForgetCursorAndPen();
+  dirty_ = true;
 }
 
 void EventLoop::TakeBackTerminal() {
