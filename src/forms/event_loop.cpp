@@ -14,12 +14,17 @@ namespace {
 
 using Clock = terminal::InputStream::Clock;
 
+// Typed bytes are in the character set the terminal is drawn in.
+void ReadInCharset(const terminal::OutputOptions& output,
+                   terminal::DecodeContext& context) {
+  context.utf8 = output.charset.utf8();
+  context.upper_half = output.charset.upper_half();
+}
+
 terminal::DecodeContext ContextFor(const terminal::OutputOptions& output,
                                    std::span<const terminal::KeyString> keys) {
   terminal::DecodeContext context;
-  // Typed bytes are in the character set the terminal is drawn in.
-  context.utf8 = output.charset.utf8();
-  context.upper_half = output.charset.upper_half();
+  ReadInCharset(output, context);
   context.keys = keys;
   return context;
 }
@@ -94,6 +99,13 @@ void EventLoop::Switch(const terminal::TerminalChoice& choice) {
   context.bare_08_is_ctrl_backspace = choice.bare_08_is_ctrl_backspace;
   // tmux erases in the current background even when TERM names screen.
   if (choice.tmux) output_.background_erase = true;
+  if (choice.code_page_437) {
+    output_.charset = terminal::Charset::Cp437();
+    ReadInCharset(output_, context);
+    // Drawn again, whole, in the terminal's own set.
+    shown_ = {};
+    dirty_ = true;
+  }
 }
 
 void EventLoop::ConcludeProbe() {

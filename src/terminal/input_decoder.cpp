@@ -254,6 +254,8 @@ struct ReplyRow {
 constexpr ReplyRow kReplies[] = {
     {'?', 0, 'c', kAnyParameter, Reply::Kind::PrimaryAttributes, kNoParameter,
      kNoParameter},
+    {'=', 0, 'c', kAnyParameter, Reply::Kind::PrimaryAttributes, kNoParameter,
+     kNoParameter},
     {'?', 0, 'u', kAnyParameter, Reply::Kind::KeyboardFlags, kNoParameter, 0},
     {'>', 0, 'm', 4, Reply::Kind::ModifyOtherKeys, kNoParameter, 1},
     {'?', '$', 'y', kAnyParameter, Reply::Kind::ModeReport, 0, 1},
@@ -261,6 +263,19 @@ constexpr ReplyRow kReplies[] = {
     {'>', 0, 'c', kAnyParameter, Reply::Kind::SecondaryAttributes, 0, 1},
     {'>', 0, 'm', kAnyParameter, Reply::Kind::Other, kNoParameter,
      kNoParameter},
+};
+
+// Primary device attributes that spell the terminal's name in their first
+// parameters, one character each: SyncTERM answers CSI = 67;84;101;114;109
+// ("CTerm"), then its revision, c.
+struct AttributesNameRow {
+  char marker;
+  std::string_view name;
+  int value;
+};
+
+constexpr AttributesNameRow kAttributesNames[] = {
+    {'=', "CTerm", Reply::kSyncterm},
 };
 
 // The bytes after ESC that open a string: DCS, OSC, APC, PM and SOS.
@@ -429,6 +444,23 @@ struct ControlSequence {
   }
 };
 
+bool Spells(const ControlSequence& sequence, std::string_view name) {
+  if (name.size() > std::min(sequence.count, kKeptParameters)) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (sequence.Parameter(i) != name[i]) return false;
+  }
+  return true;
+}
+
+int AttributesName(const ControlSequence& sequence) {
+  for (const AttributesNameRow& row : kAttributesNames) {
+    if (row.marker == sequence.marker && Spells(sequence, row.name)) {
+      return row.value;
+    }
+  }
+  return Reply::kOtherTerminal;
+}
+
 InputEvent ReplyInput(const ControlSequence& sequence) {
   for (const ReplyRow& row : kReplies) {
     const bool first_fits =
@@ -448,6 +480,9 @@ InputEvent ReplyInput(const ControlSequence& sequence) {
     if (row.value_at != kNoParameter) {
       event.reply.value =
           sequence.Parameter(static_cast<std::size_t>(row.value_at));
+    }
+    if (row.kind == Reply::Kind::PrimaryAttributes) {
+      event.reply.value = AttributesName(sequence);
     }
     return event;
   }

@@ -1,5 +1,7 @@
 #include "terminal/startup_probe.h"
 
+#include "terminal/output_options.h"
+
 namespace terminal {
 namespace {
 
@@ -29,6 +31,8 @@ constexpr ReplyRow kReplyRows[] = {
     {Reply::Kind::TerminalName, kAny, Reply::kXterm, &ProbeAnswers::xterm},
     {Reply::Kind::SecondaryAttributes, kPuttyType, kPuttyVersion,
      &ProbeAnswers::putty},
+    {Reply::Kind::PrimaryAttributes, kAny, Reply::kSyncterm,
+     &ProbeAnswers::syncterm},
 };
 
 }  // namespace
@@ -61,6 +65,7 @@ TerminalChoice Decide(const ProbeAnswers& answers, std::string_view term) {
   // PuTTY names itself xterm in TERM unless told otherwise.
   choice.putty = answers.putty || term.starts_with("putty");
   choice.tmux = answers.tmux;
+  choice.code_page_437 = answers.syncterm && !NamesCp437Terminal(term);
   return choice;
 }
 

@@ -27,6 +27,9 @@ struct ProbeAnswers {
   bool tmux = false;   // named itself tmux, whatever TERM says
   bool xterm = false;  // named itself xterm
   bool putty = false;  // its secondary device attributes are PuTTY's
+  // Its primary device attributes name CTerm: SyncTERM, the usual client
+  // of bulletin boards, which shows code page 437 itself.
+  bool syncterm = false;
 
   void Take(const Reply& reply);
 };
@@ -51,6 +54,9 @@ struct TerminalChoice {
   // Under xterm's modifyOtherKeys Ctrl+H comes as a sequence, so a bare
   // 0x08 is Ctrl+Backspace; tmux sends Ctrl+H as 0x08 whatever is asked.
   bool bare_08_is_ctrl_backspace = false;
+  // SyncTERM under a TERM that does not say so: from now on code page 437
+  // goes out and is read as itself, and the form is drawn again in it.
+  bool code_page_437 = false;
 
   friend bool operator==(const TerminalChoice&,
                          const TerminalChoice&) = default;

@@ -74,6 +74,9 @@ XTERM = Profile("xterm 379", da1=b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
                 da2=b"\x1b[>41;379;0c",
                 xtversion=b"\x1bP>|XTerm(379)\x1b\\", decrqm={2026: 0},
                 modkeys=b"\x1b[>4;0m")
+# SyncTERM, the usual client of bulletin boards: "CTerm" in decimal, then
+# its revision.
+SYNCTERM = Profile("SyncTERM", da1=b"\x1b[=67;84;101;114;109;1;316c")
 KITTY = Profile("keyboard protocol", kitty=True)
 # A multiplexer or proxy that hands the query on to a terminal with the
 # protocol, but keeps the keys in their classic form itself.
@@ -105,14 +108,17 @@ def _sequence_end(data, start):
 class ScreenModel:
     """What the program drew, read through pyte, and the bells it rang. Only
     sequences that draw reach it: queries and private modes would be taken
-    for others."""
+    for others. encoding: the terminal's character set."""
 
-    def __init__(self, rows=25, columns=80):
+    def __init__(self, rows=25, columns=80, encoding="utf-8"):
         require_pyte()
         self.bells = 0
         self.screen = pyte.Screen(columns, rows)
         self.screen.bell = self._ring  # pyte leaves the bell to its user
-        self.stream = pyte.ByteStream(self.screen)
+        self.encoding = encoding
+        # A set of one byte a character needs no state between pieces.
+        self.stream = (pyte.ByteStream(self.screen) if encoding == "utf-8"
+                       else pyte.Stream(self.screen))
         self.columns = columns
         self.tail = b""
 
@@ -122,10 +128,10 @@ class ScreenModel:
         while at < len(data):
             start = data.find(b"\x1b", at)
             if start < 0:
-                self.stream.feed(data[at:])
+                self._feed(data[at:])
                 at = len(data)
                 break
-            self.stream.feed(data[at:start])
+            self._feed(data[at:start])
             end = _sequence_end(data, start)
             if end is None:
                 at = start
@@ -135,9 +141,14 @@ class ScreenModel:
                     seq[2:3] in (b">", b"<", b"=") or
                     (seq[2:3] == b"?" and seq[-1:] not in (b"h", b"l")) or
                     any(0x20 <= b <= 0x2f for b in seq[2:-1])):
-                self.stream.feed(seq)
+                self._feed(seq)
             at = end
         self.tail = data[at:]
+
+    def _feed(self, data):
+        if self.encoding != "utf-8":
+            data = data.decode(self.encoding)
+        self.stream.feed(data)
 
     def _ring(self, *args):
         self.bells += 1

@@ -13,13 +13,15 @@ sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 import link  # noqa: E402
 from harness import cfg_bytes  # noqa: E402
-from link import (DA1, KITTY, KITTY_IGNORES_PUSH, SAVED_VALUES,  # noqa: E402
-                  SILENT, XTERM, Profile, caret_after_entry, saved_with)
+from link import (DA1, HINT, KITTY, KITTY_IGNORES_PUSH,  # noqa: E402
+                  SAVED_VALUES, SILENT, SYNCTERM, XTERM, Profile,
+                  caret_after_entry, saved_with)
 
 SAVED_EXAMPLE = cfg_bytes(SAVED_VALUES)
 with open(harness.EXAMPLE, "rb") as example:
     EXAMPLE_BYTES = example.read()
 SPLIT = 0.06  # where a packet ended: the rest of the key comes this late
+STARTUP_QUERY = b"\x1b[?u\x1b[?4m\x1b[?2026$p\x1b[>0q\x1b[>c\x1b[c"
 
 
 def da1_queries(records, since=0.0):
@@ -223,6 +225,32 @@ class LinkTest(unittest.TestCase):
                 terminal.send(b"x")
                 self.expect_exit(terminal, SAVED_EXAMPLE)
                 self.assertEqual(terminal.left_in_input(), b"x")
+
+    def test_syncterm_is_known_by_its_answer_whatever_term_says(self):
+        # SyncTERM answers the primary device attributes request in a form
+        # of its own. Under TERM=xterm-256color in a UTF-8 locale the first
+        # frame goes out in UTF-8; once the answer names CTerm the form is
+        # drawn again, whole, in code page 437, typed bytes are read in it,
+        # and the answer confirms Escape.
+        config = EXAMPLE_BYTES.replace(b"John", b"J\x81rgen")
+        terminal = self.started(SYNCTERM, config=config)
+        written = terminal.bytes_written()
+        probe_end = written.index(STARTUP_QUERY) + len(STARTUP_QUERY)
+        first, after = written[:probe_end], written[probe_end:]
+        self.assertIn("Jürgen Smith".encode(), first)
+        redrawn = link.ScreenModel(encoding="cp437")
+        redrawn.feed(after)
+        self.assertEqual(after.count(HINT.encode()), 1, "drawn once")
+        self.assertIn(HINT, redrawn.text())
+        self.assertEqual([redrawn.field_text(n) for n in range(1, 13)],
+                         ["Jürgen Smith"] + [value.rstrip()
+                                             for value in SAVED_VALUES[1:]])
+        escape_at = time.monotonic()
+        terminal.send(b"\x81")
+        terminal.send(b"\x1b")
+        self.expect_exit(terminal, saved_with(Text1="\x81"))
+        self.assertGreaterEqual(da1_queries(terminal.log(), escape_at), 1,
+                                "no round trip after the ESC")
 
     def test_a_stop_while_an_answer_is_owed_keeps_what_came_with_it(self):
         # The stop arrives while the program waits for the answer that tells

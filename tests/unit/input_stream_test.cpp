@@ -38,6 +38,7 @@ struct Terminal {
   std::vector<Write> writes;
   milliseconds round_trip = 1ms;
   bool answers = true;
+  std::string_view answer = kAnswer;
 };
 
 struct Outcome {
@@ -91,7 +92,8 @@ Outcome Drive(Terminal terminal, bool start_query = true,
       if (terminal.answers) {
         const milliseconds sent =
             std::chrono::duration_cast<milliseconds>(now - zero);
-        const Write answer{sent + terminal.round_trip / 2, std::string(kAnswer),
+        const Write answer{sent + terminal.round_trip / 2,
+                           std::string(terminal.answer),
                            sent + terminal.round_trip};
         const auto at = std::upper_bound(
             out.begin() + static_cast<std::ptrdiff_t>(next), out.end(), answer,
@@ -198,6 +200,19 @@ TEST(InputStream, ALoneEscIsEscapeOnceTheAnswerComes) {
   EXPECT_EQ(outcome.when, std::vector<milliseconds>{502ms});
   EXPECT_EQ(outcome.queries, 1);
   EXPECT_FALSE(outcome.answer_due);
+}
+
+// SyncTERM answers in a form of its own, which ends the start-up exchange
+// and confirms a lone ESC as the DEC form does.
+TEST(InputStream, SynctermsAnswerIsTheAnswer) {
+  constexpr std::string_view kCterm = "\x1b[=67;84;101;114;109;1;316c";
+  Terminal terminal{{{0ms, std::string(kCterm)}, {500ms, "\x1b"}}, 2ms};
+  terminal.answer = kCterm;
+  const Outcome outcome = Drive(terminal);
+  EXPECT_EQ(outcome.events, Events{Escape()});
+  EXPECT_EQ(outcome.when, std::vector<milliseconds>{502ms});
+  EXPECT_EQ(outcome.queries, 1);
+  EXPECT_EQ(outcome.replies.size(), 2u);
 }
 
 // A person who presses Escape and types on sends the next key a human gap

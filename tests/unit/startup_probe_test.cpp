@@ -32,12 +32,15 @@ std::string Show(const TerminalChoice& choice) {
          (choice.mouse ? " mouse" : "") + (choice.alt_prefix ? " alt" : "") +
          (choice.synchronized_output ? " sync" : "") +
          (choice.putty ? " putty" : "") + (choice.tmux ? " tmux" : "") +
-         (choice.bare_08_is_ctrl_backspace ? " 08" : "");
+         (choice.bare_08_is_ctrl_backspace ? " 08" : "") +
+         (choice.code_page_437 ? " cp437" : "");
 }
 
 TerminalChoice Choice(Reporting reporting, bool mouse, bool alt_prefix,
-                      bool sync, bool putty, bool tmux, bool bare_08) {
-  return {reporting, mouse, alt_prefix, sync, putty, tmux, bare_08};
+                      bool sync, bool putty, bool tmux, bool bare_08,
+                      bool code_page_437 = false) {
+  return {reporting, mouse, alt_prefix, sync,
+          putty,     tmux,  bare_08,    code_page_437};
 }
 
 // What each terminal answers to the start-up query, under which TERM, and
@@ -97,6 +100,14 @@ const Terminal kTerminals[] = {
     {"the Linux console",
      "linux",
      {"\x1b[?6c"},
+     Choice(Reporting::Legacy, true, false, false, false, false, false)},
+    {"SyncTERM, whatever TERM says, shows code page 437",
+     "xterm-256color",
+     {"\x1b[=67;84;101;114;109;1;316c"},
+     Choice(Reporting::Legacy, true, false, false, false, false, false, true)},
+    {"SyncTERM under its own TERM already had it",
+     "syncterm",
+     {"\x1b[=67;84;101;114;109;1;316c"},
      Choice(Reporting::Legacy, true, false, false, false, false, false)},
     {"no reply at all: what the first frame went out with",
      "xterm",

@@ -272,6 +272,8 @@ constexpr std::string_view kReplies[] = {
     // PuTTY, st, the Linux console
     "\x1b[>0;136;0c",
     "\x1b[?6c",
+    // SyncTERM
+    "\x1b[=67;84;101;114;109;1;316c",
     // the keyboard protocol and synchronized output
     "\x1b[?0u",
     "\x1b[?1u",
