@@ -1,6 +1,6 @@
 #include "terminal/startup_probe.h"
 
-#include "terminal/output_options.h"
+#include "terminal/charset.h"
 
 namespace terminal {
 namespace {
@@ -89,6 +89,22 @@ ModeSet ModesOf(const TerminalChoice& choice, const TerminalType& type,
   modes.Set(Mode::AltPrefix, choice.alt_prefix);
   modes.Set(Mode::SynchronizedOutput, choice.synchronized_output);
   return modes;
+}
+
+TerminalSetup SetupFor(const TerminalChoice& choice, const TerminalType& type,
+                       const OutputOptions& output) {
+  TerminalSetup setup;
+  setup.modes = ModesOf(choice, type, output.linux_console);
+  setup.keys = KeyStringsFor(type, choice.putty);
+  setup.output = output;
+  // tmux erases in the current background even when TERM names screen.
+  if (choice.tmux) setup.output.background_erase = true;
+  if (choice.code_page_437) {
+    setup.output.charset = Charset::Cp437();
+    setup.redraw = true;
+  }
+  setup.bare_08_is_ctrl_backspace = choice.bare_08_is_ctrl_backspace;
+  return setup;
 }
 
 }  // namespace terminal

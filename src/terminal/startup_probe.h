@@ -1,12 +1,16 @@
 // The start-up probe: one burst of queries that goes out with the first
 // frame, the replies that answer it, and what the program then switches on
-// for the terminal that answered (a pure decision).
+// for the terminal that answered (a pure decision). Every quirk of a
+// terminal is decided here: the event loop applies the setup it is given.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
+#include "terminal/input_decoder.h"
 #include "terminal/key_event.h"
+#include "terminal/output_options.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/terminal_type.h"
 
@@ -70,5 +74,22 @@ TerminalChoice Decide(const ProbeAnswers& answers, std::string_view term);
 // shape in the form the frames set it.
 ModeSet ModesOf(const TerminalChoice& choice, const TerminalType& type,
                 bool linux_console);
+
+// All that the event loop applies for a choice.
+struct TerminalSetup {
+  ModeSet modes;
+  // The decoder's key strings.
+  std::vector<KeyString> keys;
+  // How frames are drawn, and the character set typed bytes are read in.
+  OutputOptions output;
+  bool bare_08_is_ctrl_backspace = false;
+  // The character set changed: the terminal shows the form in the old one
+  // until it is drawn again, whole.
+  bool redraw = false;
+};
+
+// Pure. output: what the form was drawn with before the choice.
+TerminalSetup SetupFor(const TerminalChoice& choice, const TerminalType& type,
+                       const OutputOptions& output);
 
 }  // namespace terminal
