@@ -592,70 +592,103 @@ bool IsRxvtDollar(const ControlSequence& sequence, bool digits,
          !sequence.malformed;
 }
 
+// A CSI or SS3 sequence taken apart as its bytes come.
+struct SequenceParser {
+  ControlSequence sequence;
+  bool digits = false;         // the current parameter has digits
+  bool sub_parameter = false;  // past a ':' in the current parameter
+
+  // Whether byte is the sequence's last: a final byte, or rxvt's $.
+  bool Ends(unsigned char byte) const {
+    return IsFinal(byte) ||
+           IsRxvtDollar(sequence, digits && !sub_parameter, byte);
+  }
+
+  // A parameter byte. Where it comes first, < = > and ? are the marker;
+  // anywhere else, or after an intermediate byte, they make the sequence
+  // malformed. Digits after a ':' belong to a sub-parameter, not kept.
+  void TakeParameter(unsigned char byte, bool first) {
+    const bool is_marker = byte >= '<';
+    if (sequence.intermediate != 0) {
+      sequence.malformed = true;
+    } else if (is_marker && first) {
+      sequence.marker = static_cast<char>(byte);
+      return;
+    } else if (is_marker) {
+      sequence.malformed = true;
+    }
+    if (sequence.count == 0) sequence.count = 1;
+    if (byte == ';') {
+      ++sequence.count;
+      digits = false;
+      sub_parameter = false;
+    } else if (byte == ':') {
+      sub_parameter = true;
+    } else if (byte <= '9' && !sub_parameter) {
+      digits = true;
+      const std::size_t index = sequence.count - 1;
+      if (index < kKeptParameters) {
+        int& value = sequence.parameters[index];
+        value = std::min(value * 10 + (byte - '0'), kMaxParameter);
+      }
+    }
+  }
+
+  // Only one intermediate byte is meant for us.
+  void TakeIntermediate(unsigned char byte) {
+    if (sequence.intermediate != 0) sequence.malformed = true;
+    sequence.intermediate = static_cast<char>(byte);
+  }
+};
+
+// CSI M b x y, the X10 mouse report, means nothing here. Its three bytes
+// after the M are 32 and up: a control byte (the ESC of whatever comes
+// next) cuts it off.
+// Pre: pending[at] is the M right after CSI.
+Decoded DecodeX10Mouse(std::string_view pending, std::size_t at, bool ended) {
+  const std::size_t end = at + 4;
+  for (std::size_t k = at + 1; k < std::min(pending.size(), end); ++k) {
+    if (At(pending, k) < 0x20) return Complete(Ignored(), k);
+  }
+  if (pending.size() >= end) return Complete(Ignored(), end);
+  return Wait(pending, ended, Ignored());
+}
+
+// A sequence without its final byte yet: junk to skip up to its end once it
+// is longer than any real one, otherwise the start of one.
+Decoded Unfinished(std::string_view pending, bool ended) {
+  if (pending.size() >= kMaxSequence) {
+    return Complete(Ignored(), kMaxSequence, Skip::SequenceTail);
+  }
+  return Wait(pending, ended, Ignored());
+}
+
 // Pre: pending[0, start) is ESC [ or ESC O.
 Decoded DecodeSequence(std::string_view pending, Intro intro, std::size_t start,
                        bool ended) {
-  ControlSequence sequence;
-  sequence.intro = intro;
-  bool digits = false;  // the current parameter has digits
-  bool sub_parameter = false;
+  SequenceParser parser;
+  parser.sequence.intro = intro;
   const std::size_t limit = std::min(pending.size(), kMaxSequence);
   for (std::size_t i = start; i < limit; ++i) {
     const unsigned char byte = At(pending, i);
-    if (IsFinal(byte) ||
-        IsRxvtDollar(sequence, digits && !sub_parameter, byte)) {
-      sequence.final = static_cast<char>(byte);
-      const bool x10_mouse = intro == Intro::Csi && byte == 'M' &&
-                             i == start;  // CSI M b x y, three raw bytes
-      if (x10_mouse) {
-        // Its bytes are 32 and up: a control byte (the ESC of whatever
-        // comes next) cuts it off.
-        for (std::size_t k = i + 1; k < std::min(pending.size(), i + 4); ++k) {
-          if (At(pending, k) < 0x20) return Complete(Ignored(), k);
-        }
-        if (pending.size() >= i + 4) return Complete(Ignored(), i + 4);
-        return Wait(pending, ended, Ignored());
+    if (parser.Ends(byte)) {
+      if (intro == Intro::Csi && byte == 'M' && i == start) {
+        return DecodeX10Mouse(pending, i, ended);
       }
-      return Complete(Classify(sequence), i + 1);
+      parser.sequence.final = static_cast<char>(byte);
+      return Complete(Classify(parser.sequence), i + 1);
     }
     if (IsParameter(byte)) {
-      const bool is_marker = byte >= '<';
-      if (sequence.intermediate != 0) {
-        sequence.malformed = true;
-      } else if (is_marker && i == start) {
-        sequence.marker = static_cast<char>(byte);
-        continue;
-      } else if (is_marker) {
-        sequence.malformed = true;
-      }
-      if (sequence.count == 0) sequence.count = 1;
-      if (byte == ';') {
-        ++sequence.count;
-        digits = false;
-        sub_parameter = false;
-      } else if (byte == ':') {
-        sub_parameter = true;
-      } else if (byte <= '9' && !sub_parameter) {
-        digits = true;
-        const std::size_t index = sequence.count - 1;
-        if (index < kKeptParameters) {
-          int& value = sequence.parameters[index];
-          value = std::min(value * 10 + (byte - '0'), kMaxParameter);
-        }
-      }
+      parser.TakeParameter(byte, i == start);
     } else if (IsIntermediate(byte)) {
-      if (sequence.intermediate != 0) sequence.malformed = true;
-      sequence.intermediate = static_cast<char>(byte);
+      parser.TakeIntermediate(byte);
     } else {
       // A byte that cannot be part of a sequence cuts it off and begins
       // the next event.
       return Complete(Ignored(), i);
     }
   }
-  if (pending.size() >= kMaxSequence) {
-    return Complete(Ignored(), kMaxSequence, Skip::SequenceTail);
-  }
-  return Wait(pending, ended, Ignored());
+  return Unfinished(pending, ended);
 }
 
 // Where a string (DCS, OSC, APC, PM, SOS) ends: after BEL or ST (ESC \),
