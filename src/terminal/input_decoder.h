@@ -75,7 +75,8 @@ struct DecodeContext {
   std::array<char32_t, 128> upper_half = Latin1UpperHalf();
   // Keys by their whole bytes, tried after the replies and before the
   // built-in forms; the first row that matches wins. None may be the start
-  // of a reply's introducer (kReplyIntroducers): it would be matched first.
+  // of a reply's introducer (kReplyIntroducers, such as ESC [): with only
+  // those bytes read, nothing yet tells the key from the reply.
   std::span<const KeyString> keys;
   // Kept by the caller from Decoded::skip; Nothing at start.
   Skip skip = Skip::Nothing;
