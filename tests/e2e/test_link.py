@@ -189,7 +189,17 @@ class LinkTest(unittest.TestCase):
                     terminal.wait_for(lambda: terminal.field_text(1),
                                       typed.decode(), "the value typed")
                 escape_at = time.monotonic()
-                terminal.send(b"\x1b", *after, gap=gap)
+                terminal.send(b"\x1b")
+                # Once the ESC has gone out for its round trip (on a busy
+                # machine the program might read it late, together with
+                # the next key), the keys come the gap after it.
+                terminal.wait_for(lambda: da1_queries(terminal.log(),
+                                                      escape_at) > 0,
+                                  True, "the query after the ESC")
+                for n, key in enumerate(after, 1):
+                    time.sleep(max(0.0, escape_at + n * gap -
+                                   time.monotonic()))
+                    terminal.send(key)
                 self.answer_delivered_after(terminal, escape_at)
                 terminal.send(b"exit")
                 self.expect_exit(terminal, saved)
