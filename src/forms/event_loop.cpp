@@ -4,7 +4,6 @@
 #include <chrono>
 #include <csignal>
 #include <optional>
-#include <span>
 #include <utility>
 
 #include "forms/form_screen.h"
@@ -14,14 +13,11 @@ namespace {
 
 using Clock = terminal::InputStream::Clock;
 
-terminal::DecodeContext ContextFor(const terminal::OutputOptions& output,
-                                   std::span<const terminal::KeyString> keys) {
-  terminal::DecodeContext context;
-  // Typed bytes are in the character set the terminal is drawn in.
+// Typed bytes are in the character set the terminal is drawn in.
+void ReadInCharset(const terminal::OutputOptions& output,
+                   terminal::DecodeContext& context) {
   context.utf8 = output.charset.utf8();
   context.upper_half = output.charset.upper_half();
-  context.keys = keys;
-  return context;
 }
 
 // Milliseconds from now to deadline, rounded up so that a wait never ends
@@ -41,15 +37,17 @@ EventLoop::EventLoop(Form& form, terminal::Tty& tty,
                      terminal::TerminalType type, std::string_view term)
     : form_(form),
       tty_(tty),
-      output_(output),
       type_(std::move(type)),
       term_(term),
-      modes_(terminal::ModesOf(terminal::Decide({}, term_), type_,
-                               output_.linux_console)),
-      keys_(terminal::KeyStringsFor(type_, terminal::Decide({}, term_).putty)),
-      input_(ContextFor(output_, keys_)),
+      input_({}),
       size_(tty.GetSize()),
-      pen_(terminal::kUnknownPen) {}
+      pen_(terminal::kUnknownPen) {
+  // What the first frame goes out with, before any answer.
+  const terminal::TerminalSetup first =
+      terminal::SetupFor(terminal::Decide({}, term_), type_, output);
+  modes_ = first.modes;
+  Adopt(first);
+}
 
 void EventLoop::Present(std::string_view after) {
   const terminal::CellGrid form_cells = form_.Draw();
@@ -78,28 +76,38 @@ void EventLoop::ForgetCursorAndPen() {
   pen_ = terminal::kUnknownPen;
 }
 
-void EventLoop::Switch(const terminal::TerminalChoice& choice) {
-  terminal::ModeSet next =
-      terminal::ModesOf(choice, type_, output_.linux_console);
-  const std::string on = terminal::EnterBytes(modes_, next);
-  modes_ = std::move(next);
+void EventLoop::Adopt(const terminal::TerminalSetup& setup) {
+  keys_ = setup.keys;
+  output_ = setup.output;
+  terminal::DecodeContext& context = input_.context();
+  context.keys = keys_;
+  context.bare_08_is_ctrl_backspace = setup.bare_08_is_ctrl_backspace;
+  ReadInCharset(output_, context);
+}
+
+void EventLoop::Switch(const terminal::TerminalSetup& setup) {
+  const std::string on = terminal::EnterBytes(modes_, setup.modes);
+  modes_ = setup.modes;
   // A crash from here on undoes the new modes too.
   tty_.SetLeaveBytes(terminal::LeaveBytes(modes_));
   if (!on.empty()) {
     tty_.Write(on);
     ForgetCursorAndPen();
   }
-  keys_ = terminal::KeyStringsFor(type_, choice.putty);
-  terminal::DecodeContext& context = input_.context();
-  context.keys = keys_;
-  context.bare_08_is_ctrl_backspace = choice.bare_08_is_ctrl_backspace;
-  // tmux erases in the current background even when TERM names screen.
-  if (choice.tmux) output_.background_erase = true;
+  Adopt(setup);
+  if (setup.redraw) {
+    shown_ = {};
+    dirty_ = true;
+  }
 }
 
 void EventLoop::ConcludeProbe() {
   probing_ = false;
-  Switch(terminal::Decide(answers_, term_));
+  Switch(terminal::SetupFor(terminal::Decide(answers_, term_), type_, output_));
+  // The query may have moved the cursor, and until a key comes nothing
+  // else would put it back at the caret.
+  ForgetCursorAndPen();
+  dirty_ = true;
 }
 
 void EventLoop::TakeBackTerminal() {

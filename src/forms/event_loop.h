@@ -41,7 +41,10 @@ class EventLoop {
   // (st takes CSI ? u as "restore the cursor", CSI ? 4 m as underline): the
   // next frame places the cursor absolutely and sets every colour.
   void ForgetCursorAndPen();
-  void Switch(const terminal::TerminalChoice& choice);
+  // The key strings, the output options and the decoder's settings of a
+  // setup; its modes are switched on by Switch.
+  void Adopt(const terminal::TerminalSetup& setup);
+  void Switch(const terminal::TerminalSetup& setup);
   void ConcludeProbe();
   // Whether the event reaches the form: while the terminal is too small
   // for it, only Escape and F10 do; while its help shows, no pasted text.

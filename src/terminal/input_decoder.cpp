@@ -254,6 +254,8 @@ struct ReplyRow {
 constexpr ReplyRow kReplies[] = {
     {'?', 0, 'c', kAnyParameter, Reply::Kind::PrimaryAttributes, kNoParameter,
      kNoParameter},
+    {'=', 0, 'c', kAnyParameter, Reply::Kind::PrimaryAttributes, kNoParameter,
+     kNoParameter},
     {'?', 0, 'u', kAnyParameter, Reply::Kind::KeyboardFlags, kNoParameter, 0},
     {'>', 0, 'm', 4, Reply::Kind::ModifyOtherKeys, kNoParameter, 1},
     {'?', '$', 'y', kAnyParameter, Reply::Kind::ModeReport, 0, 1},
@@ -261,6 +263,19 @@ constexpr ReplyRow kReplies[] = {
     {'>', 0, 'c', kAnyParameter, Reply::Kind::SecondaryAttributes, 0, 1},
     {'>', 0, 'm', kAnyParameter, Reply::Kind::Other, kNoParameter,
      kNoParameter},
+};
+
+// Primary device attributes that spell the terminal's name in their first
+// parameters, one character each: SyncTERM answers CSI = 67;84;101;114;109
+// ("CTerm"), then its revision, c.
+struct AttributesNameRow {
+  char marker;
+  std::string_view name;
+  int value;
+};
+
+constexpr AttributesNameRow kAttributesNames[] = {
+    {'=', "CTerm", Reply::kSyncterm},
 };
 
 // The bytes after ESC that open a string: DCS, OSC, APC, PM and SOS.
@@ -429,6 +444,23 @@ struct ControlSequence {
   }
 };
 
+bool Spells(const ControlSequence& sequence, std::string_view name) {
+  if (name.size() > std::min(sequence.count, kKeptParameters)) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (sequence.Parameter(i) != name[i]) return false;
+  }
+  return true;
+}
+
+int AttributesName(const ControlSequence& sequence) {
+  for (const AttributesNameRow& row : kAttributesNames) {
+    if (row.marker == sequence.marker && Spells(sequence, row.name)) {
+      return row.value;
+    }
+  }
+  return Reply::kOtherTerminal;
+}
+
 InputEvent ReplyInput(const ControlSequence& sequence) {
   for (const ReplyRow& row : kReplies) {
     const bool first_fits =
@@ -448,6 +480,9 @@ InputEvent ReplyInput(const ControlSequence& sequence) {
     if (row.value_at != kNoParameter) {
       event.reply.value =
           sequence.Parameter(static_cast<std::size_t>(row.value_at));
+    }
+    if (row.kind == Reply::Kind::PrimaryAttributes) {
+      event.reply.value = AttributesName(sequence);
     }
     return event;
   }
@@ -557,70 +592,103 @@ bool IsRxvtDollar(const ControlSequence& sequence, bool digits,
          !sequence.malformed;
 }
 
+// A CSI or SS3 sequence taken apart as its bytes come.
+struct SequenceParser {
+  ControlSequence sequence;
+  bool digits = false;         // the current parameter has digits
+  bool sub_parameter = false;  // past a ':' in the current parameter
+
+  // Whether byte is the sequence's last: a final byte, or rxvt's $.
+  bool Ends(unsigned char byte) const {
+    return IsFinal(byte) ||
+           IsRxvtDollar(sequence, digits && !sub_parameter, byte);
+  }
+
+  // A parameter byte. Where it comes first, < = > and ? are the marker;
+  // anywhere else, or after an intermediate byte, they make the sequence
+  // malformed. Digits after a ':' belong to a sub-parameter, not kept.
+  void TakeParameter(unsigned char byte, bool first) {
+    const bool is_marker = byte >= '<';
+    if (sequence.intermediate != 0) {
+      sequence.malformed = true;
+    } else if (is_marker && first) {
+      sequence.marker = static_cast<char>(byte);
+      return;
+    } else if (is_marker) {
+      sequence.malformed = true;
+    }
+    if (sequence.count == 0) sequence.count = 1;
+    if (byte == ';') {
+      ++sequence.count;
+      digits = false;
+      sub_parameter = false;
+    } else if (byte == ':') {
+      sub_parameter = true;
+    } else if (byte <= '9' && !sub_parameter) {
+      digits = true;
+      const std::size_t index = sequence.count - 1;
+      if (index < kKeptParameters) {
+        int& value = sequence.parameters[index];
+        value = std::min(value * 10 + (byte - '0'), kMaxParameter);
+      }
+    }
+  }
+
+  // Only one intermediate byte is meant for us.
+  void TakeIntermediate(unsigned char byte) {
+    if (sequence.intermediate != 0) sequence.malformed = true;
+    sequence.intermediate = static_cast<char>(byte);
+  }
+};
+
+// CSI M b x y, the X10 mouse report, means nothing here. Its three bytes
+// after the M are 32 and up: a control byte (the ESC of whatever comes
+// next) cuts it off.
+// Pre: pending[at] is the M right after CSI.
+Decoded DecodeX10Mouse(std::string_view pending, std::size_t at, bool ended) {
+  const std::size_t end = at + 4;
+  for (std::size_t k = at + 1; k < std::min(pending.size(), end); ++k) {
+    if (At(pending, k) < 0x20) return Complete(Ignored(), k);
+  }
+  if (pending.size() >= end) return Complete(Ignored(), end);
+  return Wait(pending, ended, Ignored());
+}
+
+// A sequence without its final byte yet: junk to skip up to its end once it
+// is longer than any real one, otherwise the start of one.
+Decoded Unfinished(std::string_view pending, bool ended) {
+  if (pending.size() >= kMaxSequence) {
+    return Complete(Ignored(), kMaxSequence, Skip::SequenceTail);
+  }
+  return Wait(pending, ended, Ignored());
+}
+
 // Pre: pending[0, start) is ESC [ or ESC O.
 Decoded DecodeSequence(std::string_view pending, Intro intro, std::size_t start,
                        bool ended) {
-  ControlSequence sequence;
-  sequence.intro = intro;
-  bool digits = false;  // the current parameter has digits
-  bool sub_parameter = false;
+  SequenceParser parser;
+  parser.sequence.intro = intro;
   const std::size_t limit = std::min(pending.size(), kMaxSequence);
   for (std::size_t i = start; i < limit; ++i) {
     const unsigned char byte = At(pending, i);
-    if (IsFinal(byte) ||
-        IsRxvtDollar(sequence, digits && !sub_parameter, byte)) {
-      sequence.final = static_cast<char>(byte);
-      const bool x10_mouse = intro == Intro::Csi && byte == 'M' &&
-                             i == start;  // CSI M b x y, three raw bytes
-      if (x10_mouse) {
-        // Its bytes are 32 and up: a control byte (the ESC of whatever
-        // comes next) cuts it off.
-        for (std::size_t k = i + 1; k < std::min(pending.size(), i + 4); ++k) {
-          if (At(pending, k) < 0x20) return Complete(Ignored(), k);
-        }
-        if (pending.size() >= i + 4) return Complete(Ignored(), i + 4);
-        return Wait(pending, ended, Ignored());
+    if (parser.Ends(byte)) {
+      if (intro == Intro::Csi && byte == 'M' && i == start) {
+        return DecodeX10Mouse(pending, i, ended);
       }
-      return Complete(Classify(sequence), i + 1);
+      parser.sequence.final = static_cast<char>(byte);
+      return Complete(Classify(parser.sequence), i + 1);
     }
     if (IsParameter(byte)) {
-      const bool is_marker = byte >= '<';
-      if (sequence.intermediate != 0) {
-        sequence.malformed = true;
-      } else if (is_marker && i == start) {
-        sequence.marker = static_cast<char>(byte);
-        continue;
-      } else if (is_marker) {
-        sequence.malformed = true;
-      }
-      if (sequence.count == 0) sequence.count = 1;
-      if (byte == ';') {
-        ++sequence.count;
-        digits = false;
-        sub_parameter = false;
-      } else if (byte == ':') {
-        sub_parameter = true;
-      } else if (byte <= '9' && !sub_parameter) {
-        digits = true;
-        const std::size_t index = sequence.count - 1;
-        if (index < kKeptParameters) {
-          int& value = sequence.parameters[index];
-          value = std::min(value * 10 + (byte - '0'), kMaxParameter);
-        }
-      }
+      parser.TakeParameter(byte, i == start);
     } else if (IsIntermediate(byte)) {
-      if (sequence.intermediate != 0) sequence.malformed = true;
-      sequence.intermediate = static_cast<char>(byte);
+      parser.TakeIntermediate(byte);
     } else {
       // A byte that cannot be part of a sequence cuts it off and begins
       // the next event.
       return Complete(Ignored(), i);
     }
   }
-  if (pending.size() >= kMaxSequence) {
-    return Complete(Ignored(), kMaxSequence, Skip::SequenceTail);
-  }
-  return Wait(pending, ended, Ignored());
+  return Unfinished(pending, ended);
 }
 
 // Where a string (DCS, OSC, APC, PM, SOS) ends: after BEL or ST (ESC \),
@@ -802,6 +870,31 @@ KeyStringMatch MatchKeyString(std::string_view pending,
   return match;
 }
 
+// A reply to one of our queries that pending starts with, or Partial while
+// it may still become one: a CSI with a marker (? > =), a DCS or an OSC
+// string. Replies come before the key strings, which could otherwise take a
+// reply's first bytes for a key. An APC is no reply of ours, and real keys
+// are sent as one (ESC _ A ESC \).
+// Pre: pending starts with ESC.
+std::optional<Decoded> DecodeReply(std::string_view pending, bool ended) {
+  if (pending.size() < 2) return std::nullopt;
+  const unsigned char next = At(pending, 1);
+  Decoded decoded;
+  if (next == '[' && pending.size() > 2 &&
+      std::string_view("?>=").find(pending[2]) != std::string_view::npos) {
+    decoded = DecodeSequence(pending, Intro::Csi, 2, ended);
+  } else if (next == 'P' || next == ']') {
+    decoded = DecodeString(pending, ended);
+  } else {
+    return std::nullopt;
+  }
+  if (decoded.match == Match::Partial ||
+      decoded.event.kind == InputEvent::Kind::Reply) {
+    return decoded;
+  }
+  return std::nullopt;
+}
+
 // Pre: pending starts with ESC. alt_prefix: whether the ESC may be Alt on
 // the key after it; only one ESC can be, so the inner one of ESC ESC is not.
 Decoded DecodeEscape(std::string_view pending, const DecodeContext& context,
@@ -810,6 +903,9 @@ Decoded DecodeEscape(std::string_view pending, const DecodeContext& context,
   // that answered the keyboard protocol's query may still not act on the
   // push (a proxy forwards the query to the terminal behind it).
   const InputEvent lone_escape = KeyInput(WithCode(Key::Escape, 0));
+  if (const std::optional<Decoded> reply = DecodeReply(pending, ended)) {
+    return *reply;
+  }
   const KeyStringMatch named = MatchKeyString(pending, context.keys);
   if (named.row != nullptr) {
     return Complete(RowKey(named.row->key, 0), named.row->bytes.size());
@@ -934,6 +1030,11 @@ Decoded SkipStringTail(std::string_view pending, const DecodeContext& context,
 }
 
 }  // namespace
+
+bool ContinuesEscape(char byte) {
+  return byte == '[' || byte == 'O' ||
+         kStringIntroducers.find(byte) != std::string_view::npos;
+}
 
 Decoded Decode(std::string_view pending, const DecodeContext& context,
                bool ended) {

@@ -42,6 +42,14 @@ constexpr std::array<char32_t, 128> Latin1UpperHalf() {
   return upper_half;
 }
 
+// How the terminal's replies to our queries begin: CSI ? (primary device
+// attributes, keyboard flags, mode reports), CSI > (secondary attributes,
+// modifyOtherKeys), CSI = (SyncTERM's primary attributes), DCS (the
+// terminal's name), OSC and APC strings.
+inline constexpr std::string_view kReplyIntroducers[] = {
+    "\x1b[?", "\x1b[>", "\x1b[=", "\x1bP", "\x1b]", "\x1b_",
+};
+
 // A key named by its whole byte string, as the terminfo entry of TERM gives
 // it or as a known terminal sends it; matched before the built-in forms.
 struct KeyString {
@@ -65,11 +73,19 @@ struct DecodeContext {
   // none), as the terminal's character set has it.
   bool utf8 = true;
   std::array<char32_t, 128> upper_half = Latin1UpperHalf();
-  // Keys by their whole bytes, tried first; the first row that matches wins.
+  // Keys by their whole bytes, tried after the replies and before the
+  // built-in forms; the first row that matches wins. None may be the start
+  // of a reply's introducer (kReplyIntroducers, such as ESC [): with only
+  // those bytes read, nothing yet tells the key from the reply.
   std::span<const KeyString> keys;
   // Kept by the caller from Decoded::skip; Nothing at start.
   Skip skip = Skip::Nothing;
 };
+
+// Whether byte, after an ESC, may go on with a sequence a terminal sends:
+// CSI, SS3, or a string (DCS, OSC, APC, PM, SOS). Any other byte after it
+// is a key of its own, or with Alt where it came at once.
+bool ContinuesEscape(char byte);
 
 // Decodes the first event of pending. Never reads and never waits.
 //   Complete: event is the first event, used its length (at least 1).

@@ -15,6 +15,13 @@ void InputStream::Add(std::string_view bytes, Time now) {
     pending_.erase(0, decoded_);
     decoded_ = 0;
   }
+  // A lone ESC that nothing followed at once is the Escape key once a byte
+  // comes that no sequence goes on with: a key typed after it, even before
+  // the answer that would have confirmed it.
+  if ((wait_ == Wait::Answer || wait_ == Wait::Timer) && LoneEscape() &&
+      !ContinuesEscape(bytes[0])) {
+    escape_length_ = Rest().size();
+  }
   pending_.append(bytes);
   last_byte_ = now;
   // More came: whether it is all there is looked at afresh.
@@ -27,6 +34,7 @@ std::string_view InputStream::Rest() const {
 
 InputEvent InputStream::Take(const Decoded& decoded) {
   decoded_ += decoded.used;
+  escape_length_ -= std::min(escape_length_, decoded.used);
   context_.skip = decoded.skip;
   wait_ = Wait::None;
   const InputEvent& event = decoded.event;
@@ -51,6 +59,12 @@ InputEvent InputStream::Take(const Decoded& decoded) {
   return event;
 }
 
+bool InputStream::LoneEscape() const {
+  const std::string_view rest = Rest();
+  return !rest.empty() && context_.skip == Skip::Nothing &&
+         rest.find_first_not_of('\x1b') == std::string_view::npos;
+}
+
 InputStream::Time InputStream::AnswerBound() const {
   return std::max(asked_.front(), last_byte_) + kAnswerBound;
 }
@@ -59,10 +73,8 @@ InputStream::Time InputStream::TimerEnd() const {
   // Only a lone ESC (or two: Alt+Escape) can be a key of its own; a
   // sequence or character that has begun waits for its rest as long as an
   // answer would be waited for.
-  const bool escape =
-      Rest().find_first_not_of('\x1b') == std::string_view::npos;
-  return last_byte_ +
-         (escape ? std::chrono::milliseconds(kEscapeWaitMs) : kAnswerBound);
+  return last_byte_ + (LoneEscape() ? std::chrono::milliseconds(kEscapeWaitMs)
+                                    : kAnswerBound);
 }
 
 void InputStream::ForgetLostAnswers(Time now) {
@@ -73,6 +85,10 @@ void InputStream::ForgetLostAnswers(Time now) {
 
 std::optional<InputEvent> InputStream::Next(Time now) {
   context_.answer_due = !asked_.empty();
+  if (escape_length_ > 0) {
+    return Take(Decode(Rest().substr(0, escape_length_), context_,
+                       /*ended=*/true));
+  }
   const Decoded decoded = Decode(Rest(), context_, /*ended=*/false);
   if (decoded.match == Match::Complete) return Take(decoded);
   if (context_.in_paste) {

@@ -9,8 +9,11 @@
 // more follow at once, the primary device attributes request goes out: the
 // bytes that come before its answer are the rest of what was begun, and
 // the answer itself (a reply, consumed like every reply) says that nothing
-// more of it is coming. A terminal that did not answer the request at start
-// gets the classic timed wait instead.
+// more of it is coming. A lone ESC is the one exception: what can go on
+// from it is a sequence, so a later byte that begins none is a key typed
+// after the Escape key, which it confirms at once (over a slow link such a
+// key can come before the answer). A terminal that did not answer the
+// request at start gets the classic timed wait instead.
 #pragma once
 
 #include <chrono>
@@ -86,6 +89,9 @@ class InputStream {
   enum class Wait : std::uint8_t { None, AtOnce, Answer, Timer };
 
   std::string_view Rest() const;
+  // What is pending is ESC alone, or ESC ESC: a key of its own, or the
+  // start of a sequence.
+  bool LoneEscape() const;
   InputEvent Take(const Decoded& decoded);
   std::optional<InputEvent> Decide(Time now);
   Time AnswerBound() const;
@@ -95,6 +101,9 @@ class InputStream {
   DecodeContext context_;
   std::string pending_;
   std::size_t decoded_ = 0;  // pending_ before this is consumed
+  // The first bytes of the rest: a lone ESC that a later byte showed to be
+  // the Escape key (or ESC ESC, Alt+Escape).
+  std::size_t escape_length_ = 0;
   Wait wait_ = Wait::None;
   Time at_once_{};
   Time last_byte_{};

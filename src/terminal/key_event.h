@@ -67,7 +67,7 @@ struct MouseEvent {
 // A reply the terminal sends on the input stream to a query of ours.
 struct Reply {
   enum class Kind : std::uint8_t {
-    PrimaryAttributes,    // CSI ? ... c
+    PrimaryAttributes,    // CSI ? ... c, or SyncTERM's CSI = ... c: value
     SecondaryAttributes,  // CSI > type ; version ; ... c: mode, value
     KeyboardFlags,        // CSI ? flags u
     ModifyOtherKeys,      // CSI > 4 ; value m
@@ -78,11 +78,13 @@ struct Reply {
   static constexpr int kOtherTerminal = 0;
   static constexpr int kTmux = 1;
   static constexpr int kXterm = 2;
+  static constexpr int kSyncterm = 3;
   Kind kind = Kind::Other;
   // ModeReport: the mode asked about; SecondaryAttributes: the type.
   int mode = 0;
   // KeyboardFlags: flags; ModifyOtherKeys, ModeReport: value;
-  // SecondaryAttributes: the version.
+  // SecondaryAttributes: the version; PrimaryAttributes, TerminalName: one
+  // of the names above.
   int value = 0;
 
   friend bool operator==(const Reply&, const Reply&) = default;

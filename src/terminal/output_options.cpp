@@ -50,14 +50,6 @@ std::string Folded(std::string_view name) {
   return folded;
 }
 
-bool NamesCp437Terminal(std::string_view term) {
-  return std::any_of(std::begin(kCp437Terminals), std::end(kCp437Terminals),
-                     [term](const auto& row) {
-                       return row.prefix ? term.starts_with(row.name)
-                                         : term == row.name;
-                     });
-}
-
 CharsetChoice CharsetOf(std::string_view codeset) {
   const std::string folded = Folded(codeset);
   for (const auto& row : kCharsetNames) {
@@ -100,6 +92,14 @@ const std::string& LocaleCodeset() {
 
 bool IsUtf8Codeset(std::string_view codeset) {
   return CharsetOf(codeset) == CharsetChoice::Utf8;
+}
+
+bool NamesCp437Terminal(std::string_view term) {
+  return std::any_of(std::begin(kCp437Terminals), std::end(kCp437Terminals),
+                     [term](const auto& row) {
+                       return row.prefix ? term.starts_with(row.name)
+                                         : term == row.name;
+                     });
 }
 
 OutputChoice ChooseOutput(const OutputEnvironment& environment) {

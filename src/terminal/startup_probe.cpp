@@ -1,5 +1,7 @@
 #include "terminal/startup_probe.h"
 
+#include "terminal/charset.h"
+
 namespace terminal {
 namespace {
 
@@ -29,6 +31,8 @@ constexpr ReplyRow kReplyRows[] = {
     {Reply::Kind::TerminalName, kAny, Reply::kXterm, &ProbeAnswers::xterm},
     {Reply::Kind::SecondaryAttributes, kPuttyType, kPuttyVersion,
      &ProbeAnswers::putty},
+    {Reply::Kind::PrimaryAttributes, kAny, Reply::kSyncterm,
+     &ProbeAnswers::syncterm},
 };
 
 }  // namespace
@@ -61,6 +65,7 @@ TerminalChoice Decide(const ProbeAnswers& answers, std::string_view term) {
   // PuTTY names itself xterm in TERM unless told otherwise.
   choice.putty = answers.putty || term.starts_with("putty");
   choice.tmux = answers.tmux;
+  choice.code_page_437 = answers.syncterm && !NamesCp437Terminal(term);
   return choice;
 }
 
@@ -84,6 +89,22 @@ ModeSet ModesOf(const TerminalChoice& choice, const TerminalType& type,
   modes.Set(Mode::AltPrefix, choice.alt_prefix);
   modes.Set(Mode::SynchronizedOutput, choice.synchronized_output);
   return modes;
+}
+
+TerminalSetup SetupFor(const TerminalChoice& choice, const TerminalType& type,
+                       const OutputOptions& output) {
+  TerminalSetup setup;
+  setup.modes = ModesOf(choice, type, output.linux_console);
+  setup.keys = KeyStringsFor(type, choice.putty);
+  setup.output = output;
+  // tmux erases in the current background even when TERM names screen.
+  if (choice.tmux) setup.output.background_erase = true;
+  if (choice.code_page_437) {
+    setup.output.charset = Charset::Cp437();
+    setup.redraw = true;
+  }
+  setup.bare_08_is_ctrl_backspace = choice.bare_08_is_ctrl_backspace;
+  return setup;
 }
 
 }  // namespace terminal

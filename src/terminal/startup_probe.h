@@ -1,12 +1,16 @@
 // The start-up probe: one burst of queries that goes out with the first
 // frame, the replies that answer it, and what the program then switches on
-// for the terminal that answered (a pure decision).
+// for the terminal that answered (a pure decision). Every quirk of a
+// terminal is decided here: the event loop applies the setup it is given.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
+#include "terminal/input_decoder.h"
 #include "terminal/key_event.h"
+#include "terminal/output_options.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/terminal_type.h"
 
@@ -27,6 +31,9 @@ struct ProbeAnswers {
   bool tmux = false;   // named itself tmux, whatever TERM says
   bool xterm = false;  // named itself xterm
   bool putty = false;  // its secondary device attributes are PuTTY's
+  // Its primary device attributes name CTerm: SyncTERM, the usual client
+  // of bulletin boards, which shows code page 437 itself.
+  bool syncterm = false;
 
   void Take(const Reply& reply);
 };
@@ -51,6 +58,9 @@ struct TerminalChoice {
   // Under xterm's modifyOtherKeys Ctrl+H comes as a sequence, so a bare
   // 0x08 is Ctrl+Backspace; tmux sends Ctrl+H as 0x08 whatever is asked.
   bool bare_08_is_ctrl_backspace = false;
+  // SyncTERM under a TERM that does not say so: from now on code page 437
+  // goes out and is read as itself, and the form is drawn again in it.
+  bool code_page_437 = false;
 
   friend bool operator==(const TerminalChoice&,
                          const TerminalChoice&) = default;
@@ -64,5 +74,22 @@ TerminalChoice Decide(const ProbeAnswers& answers, std::string_view term);
 // shape in the form the frames set it.
 ModeSet ModesOf(const TerminalChoice& choice, const TerminalType& type,
                 bool linux_console);
+
+// All that the event loop applies for a choice.
+struct TerminalSetup {
+  ModeSet modes;
+  // The decoder's key strings.
+  std::vector<KeyString> keys;
+  // How frames are drawn, and the character set typed bytes are read in.
+  OutputOptions output;
+  bool bare_08_is_ctrl_backspace = false;
+  // The character set changed: the terminal shows the form in the old one
+  // until it is drawn again, whole.
+  bool redraw = false;
+};
+
+// Pure. output: what the form was drawn with before the choice.
+TerminalSetup SetupFor(const TerminalChoice& choice, const TerminalType& type,
+                       const OutputOptions& output);
 
 }  // namespace terminal

@@ -1,5 +1,7 @@
 #include "terminal/terminal_type.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace terminal {
@@ -166,6 +168,14 @@ TerminalType TerminalTypeOf(const TerminfoEntry& entry) {
     // Only sequences: a key string of one byte would take that byte from
     // every other key.
     if (bytes.size() < 2 || bytes[0] != '\x1b') continue;
+    // Nor the first bytes of a reply (att4418's kent is ESC [, at's kf1 is
+    // ESC P): a reply would be split into that key and typed text.
+    if (std::any_of(std::begin(kReplyIntroducers), std::end(kReplyIntroducers),
+                    [&bytes](std::string_view introducer) {
+                      return introducer.starts_with(bytes);
+                    })) {
+      continue;
+    }
     KeyEvent key;
     bool named = ModifiedKey(name, key);
     for (const CapabilityKey& row : kCapabilityKeys) {

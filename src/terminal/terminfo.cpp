@@ -20,7 +20,12 @@ TerminfoEntry ReadTerminfo(const char* term,
   // No file descriptor: the entry is only read, the terminal not touched;
   // err keeps setupterm from printing and exiting on a missing entry.
   int err = 0;
-  if (::setupterm(term, -1, &err) != OK) return entry;
+  if (::setupterm(term, -1, &err) != OK) {
+    // A hard-copy entry (lpr, tty33) is read, then refused, and stays set
+    // up.
+    if (cur_term != nullptr) ::del_curterm(cur_term);
+    return entry;
+  }
   entry.found = true;
   entry.colours = ::tigetnum("colors");
   for (const std::string_view name : wanted) {

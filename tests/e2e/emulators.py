@@ -314,6 +314,18 @@ class Run:
                       "the program's end", timeout)
         return self.log.exit_status()
 
+    def cursor(self):
+        """Where the emulator's own cursor stands, (row, column) from 0, as
+        it reports it to the relay."""
+        before = len([r for r in self.log.records() if r[0] == "c"])
+        os.kill(self.log.pids()[0], signal.SIGUSR1)
+        self.wait_for(lambda: len([r for r in self.log.records()
+                                   if r[0] == "c"]) > before,
+                      "the emulator's cursor position report")
+        report = [d for k, _, d in self.log.records() if k == "c"][-1]
+        row, column = report[2:-1].split(b";")
+        return int(row) - 1, int(column) - 1
+
     def dump(self):
         """The emulator's own screen as lines of text, None where the
         emulator cannot print it."""

@@ -74,6 +74,9 @@ XTERM = Profile("xterm 379", da1=b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
                 da2=b"\x1b[>41;379;0c",
                 xtversion=b"\x1bP>|XTerm(379)\x1b\\", decrqm={2026: 0},
                 modkeys=b"\x1b[>4;0m")
+# SyncTERM, the usual client of bulletin boards: "CTerm" in decimal, then
+# its revision.
+SYNCTERM = Profile("SyncTERM", da1=b"\x1b[=67;84;101;114;109;1;316c")
 KITTY = Profile("keyboard protocol", kitty=True)
 # A multiplexer or proxy that hands the query on to a terminal with the
 # protocol, but keeps the keys in their classic form itself.
@@ -105,14 +108,17 @@ def _sequence_end(data, start):
 class ScreenModel:
     """What the program drew, read through pyte, and the bells it rang. Only
     sequences that draw reach it: queries and private modes would be taken
-    for others."""
+    for others. encoding: the terminal's character set."""
 
-    def __init__(self, rows=25, columns=80):
+    def __init__(self, rows=25, columns=80, encoding="utf-8"):
         require_pyte()
         self.bells = 0
         self.screen = pyte.Screen(columns, rows)
         self.screen.bell = self._ring  # pyte leaves the bell to its user
-        self.stream = pyte.ByteStream(self.screen)
+        self.encoding = encoding
+        # A set of one byte a character needs no state between pieces.
+        self.stream = (pyte.ByteStream(self.screen) if encoding == "utf-8"
+                       else pyte.Stream(self.screen))
         self.columns = columns
         self.tail = b""
 
@@ -122,10 +128,10 @@ class ScreenModel:
         while at < len(data):
             start = data.find(b"\x1b", at)
             if start < 0:
-                self.stream.feed(data[at:])
+                self._feed(data[at:])
                 at = len(data)
                 break
-            self.stream.feed(data[at:start])
+            self._feed(data[at:start])
             end = _sequence_end(data, start)
             if end is None:
                 at = start
@@ -135,9 +141,14 @@ class ScreenModel:
                     seq[2:3] in (b">", b"<", b"=") or
                     (seq[2:3] == b"?" and seq[-1:] not in (b"h", b"l")) or
                     any(0x20 <= b <= 0x2f for b in seq[2:-1])):
-                self.stream.feed(seq)
+                self._feed(seq)
             at = end
         self.tail = data[at:]
+
+    def _feed(self, data):
+        if self.encoding != "utf-8":
+            data = data.decode(self.encoding)
+        self.stream.feed(data)
 
     def _ring(self, *args):
         self.bells += 1
@@ -223,19 +234,35 @@ class Link:
         self.thread.join()
 
 
+class Later(Link):
+    """Calls action with each piece when it is due, in order."""
+
+    def __init__(self, action):
+        self.action = action
+        super().__init__(None, lambda kind, data: None)
+
+    def _write(self, data):
+        self.action(data)
+
+
 class Terminal:
     """The program on a pseudo-terminal; this object is the terminal.
 
     profile: how it answers the program's queries. latency: how long an
-    answer takes to reach the program. reply_gap: when set, answers travel
-    one byte per reply_gap seconds (a slow link at start-up). typed_ahead:
-    what waits in the input queue before the program starts."""
+    answer takes to reach the program; what is sent after the query travels
+    behind it. round_trip: the link's round trip as the program sees it:
+    the terminal answers a query this long after the program wrote it, so
+    what the user types meanwhile reaches the program before the answer.
+    reply_gap: when set, answers travel one byte per reply_gap seconds (a
+    slow link at start-up). typed_ahead: what waits in the input queue
+    before the program starts."""
 
-    def __init__(self, profile, latency=0.0, reply_gap=0.0, typed_ahead=b"",
-                 env=None, config=None):
+    def __init__(self, profile, latency=0.0, round_trip=0.0, reply_gap=0.0,
+                 typed_ahead=b"", env=None, config=None):
         require_pyte()
         self.profile = profile
         self.latency, self.reply_gap = latency, reply_gap
+        self.round_trip = round_trip
         self.dir = tempfile.mkdtemp(prefix="cbcfg-link-")
         if config is None:
             shutil.copy(EXAMPLE, self.cfg_path)
@@ -260,6 +287,7 @@ class Terminal:
             self._log("i", typed_ahead)
         os.set_blocking(self.master, False)
         self.link = Link(self.master, self._log)
+        self.answering = Later(self._send_answer)
         self.stopping = False
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
                        "TERM": "xterm-256color", "LANG": "C.UTF-8",
@@ -375,6 +403,12 @@ class Terminal:
             self._answer(reply)
 
     def _answer(self, reply):
+        if self.round_trip:
+            self.answering.put(reply, time.monotonic() + self.round_trip)
+        else:
+            self._send_answer(reply)
+
+    def _send_answer(self, reply):
         now = time.monotonic() + self.latency
         if self.reply_gap:
             for i, byte in enumerate(reply):
@@ -451,10 +485,11 @@ class Terminal:
         self.wait_for(lambda: HINT in self.text(), True, "the form")
 
     def wait_until_delivered(self):
-        """Waits until the link has delivered everything sent so far."""
-        deadline = time.monotonic() + WAIT + self.link.tail() - \
-            time.monotonic()
-        while not self.link.idle():
+        """Waits until the link has delivered everything sent so far, the
+        answers still on their way out included."""
+        deadline = max(time.monotonic(), self.link.tail()) + WAIT + \
+            self.round_trip
+        while not (self.answering.idle() and self.link.idle()):
             if time.monotonic() > deadline:
                 raise AssertionError("the link never emptied")
             time.sleep(0.01)
@@ -467,7 +502,8 @@ class Terminal:
         while time.monotonic() < deadline:
             with self.lock:
                 last = self.records[-1][1] if self.records else 0.0
-            if time.monotonic() - last >= quiet and self.link.idle():
+            if (time.monotonic() - last >= quiet and self.link.idle() and
+                    self.answering.idle()):
                 return
             time.sleep(0.02)
 
@@ -521,6 +557,7 @@ class Terminal:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        self.answering.stop()
         self.link.stop()
         self._stop_reading()
         os.close(self.master)

@@ -10,6 +10,8 @@ handed on. LOG gets records of (kind, monotonic time, bytes):
     i  the terminal sent it to the program
     o  the program wrote it to the terminal
     p  the relay's and the program's process ids, as text
+    c  where the terminal's cursor stood when the relay was sent SIGUSR1:
+       the terminal's cursor position report, which the program never sees
     x  the program ended (the data is its exit status as text)
     l  what the program left unread in its input queue (the shell's share)
     a  what the terminal sent after the program ended
@@ -22,6 +24,7 @@ normal form, no mouse reports, no paste markers.
 
 import fcntl
 import os
+import re
 import select
 import signal
 import struct
@@ -34,6 +37,9 @@ import tty
 HEADER = struct.Struct("<cdI")
 # Text on the screen once the program is gone, for a selection to paste.
 PROMPT = b"shell$ paste-me"
+# Where is the cursor (DSR), and the terminal's answer (CPR).
+WHERE = b"\x1b[6n"
+POSITION = re.compile(rb"\x1b\[\d+;\d+R")
 
 
 class Log:
@@ -94,7 +100,13 @@ def main():
     # unread can be read back once it has ended.
     log.write(b"p", b"%d %d" % (os.getpid(), program.pid))
     signal.signal(signal.SIGWINCH, lambda *_: copy_size(outer, master))
+    # Asked between two writes of the program's, never inside one.
+    asked = {"now": False, "waiting": False}
+    signal.signal(signal.SIGUSR1, lambda *_: asked.update(now=True))
     while True:
+        if asked["now"]:
+            asked.update(now=False, waiting=True)
+            os.write(1, WHERE)
         try:
             ready, _, _ = select.select([outer, master], [], [], 0.02)
         except InterruptedError:
@@ -105,8 +117,14 @@ def main():
             os.write(1, data)
         if outer in ready:
             data = os.read(outer, 65536)
-            log.write(b"i", data)
-            os.write(master, data)
+            found = POSITION.search(data) if asked["waiting"] else None
+            if found:
+                asked["waiting"] = False
+                log.write(b"c", found.group())
+                data = data[:found.start()] + data[found.end():]
+            if data:
+                log.write(b"i", data)
+                os.write(master, data)
         if not ready and program.poll() is not None:
             break
     # Whatever the program wrote last is still in the master.

@@ -12,7 +12,7 @@ import emulators  # noqa: E402
 import harness  # noqa: E402
 from emulators import EMULATORS  # noqa: E402
 from harness import FIELD_COLUMN, FIELD_ROWS  # noqa: E402
-from link import saved_with  # noqa: E402
+from link import caret_after_entry, saved_with  # noqa: E402
 
 XSERVER = None
 
@@ -56,7 +56,11 @@ class EmulatorCases:
         self.assertEqual(run.saved(), saved)
 
     def test_an_edited_field_is_saved_and_the_shell_is_clean(self):
+        # From the first frame on the caret stands after the Sysop Name's
+        # value, also where the start-up query moved the cursor (st takes
+        # CSI ? u for "restore the cursor").
         run = self.run_program()
+        self.assertEqual(run.cursor(), caret_after_entry(1))
         run.type("Zed Sysop")
         run.key("Tab")
         run.type("555")

@@ -13,13 +13,15 @@ sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 import link  # noqa: E402
 from harness import cfg_bytes  # noqa: E402
-from link import (DA1, KITTY, KITTY_IGNORES_PUSH, SAVED_VALUES,  # noqa: E402
-                  SILENT, XTERM, Profile, caret_after_entry, saved_with)
+from link import (DA1, HINT, KITTY, KITTY_IGNORES_PUSH,  # noqa: E402
+                  SAVED_VALUES, SILENT, SYNCTERM, XTERM, Profile,
+                  caret_after_entry, saved_with)
 
 SAVED_EXAMPLE = cfg_bytes(SAVED_VALUES)
 with open(harness.EXAMPLE, "rb") as example:
     EXAMPLE_BYTES = example.read()
 SPLIT = 0.06  # where a packet ended: the rest of the key comes this late
+STARTUP_QUERY = b"\x1b[?u\x1b[?4m\x1b[?2026$p\x1b[>0q\x1b[>c\x1b[c"
 
 
 def da1_queries(records, since=0.0):
@@ -156,6 +158,109 @@ class LinkTest(unittest.TestCase):
         self.assertGreaterEqual(da1_queries(terminal.log(), escape_at), 1,
                                 "no query after the ESC")
         self.assertEqual(terminal.left_in_input(), b"")
+
+    def answer_delivered_after(self, terminal, since):
+        """Waits until an answer to the primary device attributes request
+        reached the program after since."""
+        answer = terminal.profile.da1
+        terminal.wait_for(
+            lambda: any(kind == "i" and stamp >= since and answer in data
+                        for kind, stamp, data in terminal.log()),
+            True, "the answer after the Escape")
+
+    def test_keys_typed_after_escape_before_its_answer_reach_no_field(self):
+        # The user presses Escape and types on at once; over a slow link the
+        # next keys arrive before the answer that confirms the Escape. They
+        # are keys after the Escape: the run ends, saving what was shown,
+        # and what is typed once the answer is in stays for the shell.
+        cases = [
+            ("150 ms link, ls 50 ms after Zed and Escape", 0.3, b"Zed",
+             [b"l", b"s"], 0.05, saved_with(Text1="Zed")),
+            ("300 ms link, j 100 ms after", 0.6, b"", [b"j"], 0.1,
+             SAVED_EXAMPLE),
+            ("100 ms link, a space 30 ms after", 0.2, b"", [b" "], 0.03,
+             SAVED_EXAMPLE),
+        ]
+        for name, round_trip, typed, after, gap, saved in cases:
+            with self.subTest(name):
+                terminal = self.started(round_trip=round_trip)
+                if typed:
+                    terminal.send(typed)
+                    terminal.wait_for(lambda: terminal.field_text(1),
+                                      typed.decode(), "the value typed")
+                escape_at = time.monotonic()
+                terminal.send(b"\x1b")
+                # Once the ESC has gone out for its round trip (on a busy
+                # machine the program might read it late, together with
+                # the next key), the keys come the gap after it.
+                terminal.wait_for(lambda: da1_queries(terminal.log(),
+                                                      escape_at) > 0,
+                                  True, "the query after the ESC")
+                for n, key in enumerate(after, 1):
+                    time.sleep(max(0.0, escape_at + n * gap -
+                                   time.monotonic()))
+                    terminal.send(key)
+                self.answer_delivered_after(terminal, escape_at)
+                terminal.send(b"exit")
+                self.expect_exit(terminal, saved)
+                self.assertEqual(terminal.left_in_input(), b"exit")
+
+    def test_alt_keys_and_cut_reports_never_end_the_run_over_a_slow_link(self):
+        cases = [("Alt+x, written at once", [b"\x1bx"]),
+                 ("a mouse report cut after its ESC",
+                  [b"\x1b", b"[<35;10;5M"])]
+        for name, pieces in cases:
+            with self.subTest(name):
+                terminal = self.started(round_trip=0.3)
+                terminal.send(*pieces, gap=SPLIT)
+                self.expect_still_editing(terminal, focus=1)
+                self.assertEqual(terminal.field_text(1), "John Smith")
+                terminal.send(b"\x1b")
+                self.expect_exit(terminal, SAVED_EXAMPLE)
+
+    def test_key_strings_that_begin_a_reply_take_none(self):
+        # att4418's Enter is ESC [, at's F1 and h19's F6 are ESC P: the
+        # first bytes of xterm's answers. Under such a TERM the start-up
+        # answers type nothing, and the answer after Escape confirms it:
+        # what is typed once it is in stays for the shell.
+        shown = [value.rstrip() for value in SAVED_VALUES]
+        for term in ("att4418", "h19", "at"):
+            with self.subTest(term):
+                terminal = self.started(env={"TERM": term})
+                self.assertEqual([terminal.field_text(n)
+                                  for n in range(1, 13)], shown)
+                escape_at = time.monotonic()
+                terminal.send(b"\x1b")
+                self.answer_delivered_after(terminal, escape_at)
+                terminal.send(b"x")
+                self.expect_exit(terminal, SAVED_EXAMPLE)
+                self.assertEqual(terminal.left_in_input(), b"x")
+
+    def test_syncterm_is_known_by_its_answer_whatever_term_says(self):
+        # SyncTERM answers the primary device attributes request in a form
+        # of its own. Under TERM=xterm-256color in a UTF-8 locale the first
+        # frame goes out in UTF-8; once the answer names CTerm the form is
+        # drawn again, whole, in code page 437, typed bytes are read in it,
+        # and the answer confirms Escape.
+        config = EXAMPLE_BYTES.replace(b"John", b"J\x81rgen")
+        terminal = self.started(SYNCTERM, config=config)
+        written = terminal.bytes_written()
+        probe_end = written.index(STARTUP_QUERY) + len(STARTUP_QUERY)
+        first, after = written[:probe_end], written[probe_end:]
+        self.assertIn("Jürgen Smith".encode(), first)
+        redrawn = link.ScreenModel(encoding="cp437")
+        redrawn.feed(after)
+        self.assertEqual(after.count(HINT.encode()), 1, "drawn once")
+        self.assertIn(HINT, redrawn.text())
+        self.assertEqual([redrawn.field_text(n) for n in range(1, 13)],
+                         ["Jürgen Smith"] + [value.rstrip()
+                                             for value in SAVED_VALUES[1:]])
+        escape_at = time.monotonic()
+        terminal.send(b"\x81")
+        terminal.send(b"\x1b")
+        self.expect_exit(terminal, saved_with(Text1="\x81"))
+        self.assertGreaterEqual(da1_queries(terminal.log(), escape_at), 1,
+                                "no round trip after the ESC")
 
     def test_a_stop_while_an_answer_is_owed_keeps_what_came_with_it(self):
         # The stop arrives while the program waits for the answer that tells

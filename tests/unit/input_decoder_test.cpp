@@ -622,7 +622,7 @@ TEST(DecodeText, TheTerminalsOwnOneByteSet) {
       CharsetFromIconv("ISO-8859-15").value_or(Charset::Ascii()).upper_half();
   ExpectDecodes(
       {
-          {"\xe9", {Ch(0x82)}},  // é
+          {"\xe9", {Ch(0x82)}},      // é
           {"\xa4", {kNoCharacter}},  // €
           {"\xbd", {kNoCharacter}},  // œ
       },
@@ -731,6 +731,12 @@ TEST(DecodeReplies, ConsumedAsReplies) {
        {R(Reply::Kind::PrimaryAttributes)}},
       {"\x1b[?1;2c", {R(Reply::Kind::PrimaryAttributes)}},
       {"\x1b[?6c", {R(Reply::Kind::PrimaryAttributes)}},
+      {"\x1b[=67;84;101;114;109;1;316c",
+       {R(Reply::Kind::PrimaryAttributes, 0, Reply::kSyncterm)}},
+      {"\x1b[=67;84;101;114;109c",
+       {R(Reply::Kind::PrimaryAttributes, 0, Reply::kSyncterm)}},
+      {"\x1b[=67;84;101;114c", {R(Reply::Kind::PrimaryAttributes)}},
+      {"\x1b[?67;84;101;114;109c", {R(Reply::Kind::PrimaryAttributes)}},
       {"\x1b[?1u", {R(Reply::Kind::KeyboardFlags, 0, 1)}},
       {"\x1b[?31u", {R(Reply::Kind::KeyboardFlags, 0, 31)}},
       {"\x1b[?0u", {R(Reply::Kind::KeyboardFlags, 0, 0)}},
@@ -945,6 +951,32 @@ Events FeedByteByByte(std::string_view in, DecodeContext context = {}) {
   Feeder feeder(context);
   for (const char byte : in) feeder.Add(std::string_view(&byte, 1));
   return feeder.events();
+}
+
+// A reply is read as the reply before any key string is tried, also one
+// byte a read: a key string that begins like a reply but is none stays a
+// key (the printer keys of some DEC and Wyse entries, ESC [ ? 5 i).
+TEST(DecodeKeyStrings, RepliesComeFirst) {
+  const KeyString keys[] = {
+      {"\x1b[?6", {Key::Function, kNoCode, 0, 1}},
+      {"\x1bP>", {Key::Function, kNoCode, 0, 2}},
+      {"\x1b]1", {Key::Function, kNoCode, 0, 3}},
+      {"\x1b[?5i", {Key::Function, kNoCode, 0, 4}},
+  };
+  DecodeContext context;
+  context.keys = keys;
+  const Case cases[] = {
+      {"\x1b[?6c", {R(Reply::Kind::PrimaryAttributes)}},
+      {"\x1bP>|XTerm(379)\x1b\\",
+       {R(Reply::Kind::TerminalName, 0, Reply::kXterm)}},
+      {"\x1b]11;rgb:0/0/0\x07", {R(Reply::Kind::Other)}},
+      {"\x1b[?5i", {F(4)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.in)));
+    EXPECT_EQ(DecodeAll(c.in, context), c.out);
+    EXPECT_EQ(FeedByteByByte(c.in, context), c.out);
+  }
 }
 
 TEST(DecodeSplit, EveryCutGivesTheSameEvents) {

@@ -38,6 +38,7 @@ struct Terminal {
   std::vector<Write> writes;
   milliseconds round_trip = 1ms;
   bool answers = true;
+  std::string_view answer = kAnswer;
 };
 
 struct Outcome {
@@ -91,7 +92,8 @@ Outcome Drive(Terminal terminal, bool start_query = true,
       if (terminal.answers) {
         const milliseconds sent =
             std::chrono::duration_cast<milliseconds>(now - zero);
-        const Write answer{sent + terminal.round_trip / 2, std::string(kAnswer),
+        const Write answer{sent + terminal.round_trip / 2,
+                           std::string(terminal.answer),
                            sent + terminal.round_trip};
         const auto at = std::upper_bound(
             out.begin() + static_cast<std::ptrdiff_t>(next), out.end(), answer,
@@ -200,15 +202,67 @@ TEST(InputStream, ALoneEscIsEscapeOnceTheAnswerComes) {
   EXPECT_FALSE(outcome.answer_due);
 }
 
-// Keys typed before the answer belong to what the ESC began: within one
-// round trip, ESC and a key are Alt and that key.
-TEST(InputStream, AKeyBeforeTheAnswerBelongsToTheEsc) {
-  const Outcome outcome =
-      Drive({{Answered(), {500ms, "\x1b"}, {501ms, "x"}}, 4ms});
-  EXPECT_EQ(outcome.events, (Events{Key(Key::Character, kNoCode, kAlt)}));
-  const Outcome after =
-      Drive({{Answered(), {500ms, "\x1b"}, {510ms, "x"}}, 4ms});
-  EXPECT_EQ(after.events, (Events{Escape(), Ch('x')}));
+// SyncTERM answers in a form of its own, which ends the start-up exchange
+// and confirms a lone ESC as the DEC form does.
+TEST(InputStream, SynctermsAnswerIsTheAnswer) {
+  constexpr std::string_view kCterm = "\x1b[=67;84;101;114;109;1;316c";
+  Terminal terminal{{{0ms, std::string(kCterm)}, {500ms, "\x1b"}}, 2ms};
+  terminal.answer = kCterm;
+  const Outcome outcome = Drive(terminal);
+  EXPECT_EQ(outcome.events, Events{Escape()});
+  EXPECT_EQ(outcome.when, std::vector<milliseconds>{502ms});
+  EXPECT_EQ(outcome.queries, 1);
+  EXPECT_EQ(outcome.replies.size(), 2u);
+}
+
+// A person who presses Escape and types on sends the next key a human gap
+// later, in its own write; over a link it can arrive before the answer. A
+// byte that no sequence goes on with confirms the Escape there, and is the
+// next key. A key written with its ESC at once stays Alt and that key; a
+// sequence cut after its ESC stays that sequence.
+TEST(InputStream, AKeyTypedAfterALoneEscIsAKeyAfterEscape) {
+  const InputEvent alt_x = Key(Key::Character, kNoCode, kAlt);
+  const struct {
+    std::string_view name;
+    Terminal terminal;
+    Events events;
+  } cases[] = {
+      // The links: a one-way delay, keys typed a gap after Escape.
+      {"150 ms link, l 50 ms after",
+       {{Answered(), {500ms, "\x1b", 650ms}, {550ms, "l", 700ms}}, 300ms},
+       {Escape(), Ch('l')}},
+      {"300 ms link, j 100 ms after",
+       {{Answered(), {500ms, "\x1b", 800ms}, {600ms, "j", 900ms}}, 600ms},
+       {Escape(), Ch('j')}},
+      {"100 ms link, a space 30 ms after",
+       {{Answered(), {500ms, "\x1b", 600ms}, {530ms, " ", 630ms}}, 200ms},
+       {Escape(), Ch(' ')}},
+      {"a second Escape",
+       {{Answered(), {500ms, "\x1b"}, {501ms, "\x1b"}}, 4ms},
+       {Escape(), Escape()}},
+      {"Alt+x, written at once",
+       {{Answered(), {500ms, "\x1bx"}}, 4ms},
+       {alt_x}},
+      {"Up, cut after its ESC",
+       {{Answered(), {500ms, "\x1b", 500ms}, {500ms, "[A", 501ms}}, 4ms},
+       {Key(Key::Up)}},
+      {"SS3 Up, cut after its ESC",
+       {{Answered(), {500ms, "\x1b", 500ms}, {500ms, "OA", 501ms}}, 4ms},
+       {Key(Key::Up)}},
+      {"a string, cut after its ESC",
+       {{Answered(), {500ms, "\x1b", 500ms}, {500ms, "P>|x\x1b\\", 501ms}},
+        4ms},
+       {}},
+      {"without an answer at start the clock waits less",
+       {{{2000ms, "\x1b"}, {2020ms, "x"}}, 1ms, /*answers=*/false},
+       {Escape(), Ch('x')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = Drive(c.terminal);
+    EXPECT_EQ(outcome.events, c.events);
+    EXPECT_FALSE(outcome.answer_due);
+  }
 }
 
 // Where the terminal did not answer at start, a lone ESC waits the classic
@@ -349,24 +403,41 @@ std::string RandomInput(std::mt19937& random) {
   return in;
 }
 
-// What the whole input makes when it arrives at once, followed by the
-// answers to the queries sent for it (a reply in the input may have passed
-// for an answer).
-Events AllAtOnce(std::string input, int answers) {
+// What the input makes when it arrives at once but for the pauses (where
+// the link held the rest back), followed by the answers to the queries
+// sent for it (a reply in the input may have passed for an answer). Only a
+// lone ESC before a pause differs: a byte after the pause that no sequence
+// goes on with makes it the Escape key.
+Events AllAtOnce(std::string input, const std::vector<std::size_t>& pauses,
+                 int answers) {
   for (int i = 0; i < answers; ++i) input += kAnswer;
-  std::string_view in = input;
+  const std::string_view all = input;
   Events events;
   DecodeContext context;
-  while (!in.empty()) {
-    Decoded decoded = Decode(in, context, /*ended=*/false);
-    if (decoded.match != Match::Complete) {
-      decoded = Decode(in, context, /*ended=*/true);
-    }
+  std::size_t at = 0;
+  // Takes the first event of in, if it is complete.
+  const auto take = [&](std::string_view in, bool ended) {
+    const Decoded decoded = Decode(in, context, ended);
+    if (decoded.match != Match::Complete) return false;
     context.skip = decoded.skip;
     if (decoded.event.kind == Kind::PasteBegin) context.in_paste = true;
     if (decoded.event.kind == Kind::PasteEnd) context.in_paste = false;
     if (Kept(decoded.event)) events.push_back(decoded.event);
-    in.remove_prefix(decoded.used);
+    at += decoded.used;
+    return true;
+  };
+  for (const std::size_t pause : pauses) {
+    while (at < pause && take(all.substr(at, pause - at), false)) {
+    }
+    const std::string_view rest = all.substr(at, pause - at);
+    if (!rest.empty() && !context.in_paste && context.skip == Skip::Nothing &&
+        rest.find_first_not_of('\x1b') == std::string_view::npos &&
+        !ContinuesEscape(all[pause])) {
+      while (at < pause) take(all.substr(at, pause - at), true);
+    }
+  }
+  while (at < all.size()) {
+    if (!take(all.substr(at), false)) take(all.substr(at), true);
   }
   return events;
 }
@@ -374,7 +445,9 @@ Events AllAtOnce(std::string input, int answers) {
 // The terminal wrote the input at once; the link cuts it anywhere and hands
 // the pieces over with any delay short of giving the answer up. Once the
 // round trip resolves what is left, the events are those of the input
-// arriving whole: a cut never fakes an Escape, never types a fragment.
+// arriving whole, but for a lone ESC that a pause showed to be Escape: a cut
+// never fakes an Escape before what a sequence goes on with, never types a
+// fragment.
 TEST(InputStream, AnyCutWithAnyDelayGivesTheSameEvents) {
   std::mt19937 random(20240815);
   std::uniform_int_distribution<int> delay(0, 900);
@@ -391,15 +464,18 @@ TEST(InputStream, AnyCutWithAnyDelayGivesTheSameEvents) {
     Terminal terminal;
     terminal.round_trip = milliseconds(round_trip(random));
     terminal.writes.push_back(Answered());
+    std::vector<std::size_t> pauses;
     std::size_t from = 0;
     milliseconds at = 10ms;
     for (const std::size_t cut : cuts) {
-      at += milliseconds(delay(random));
+      const milliseconds wait(delay(random));
+      if (wait > 0ms && from > 0) pauses.push_back(from);
+      at += wait;
       terminal.writes.push_back({10ms, in.substr(from, cut - from), at});
       from = cut;
     }
     const Outcome outcome = Drive(terminal);
-    ASSERT_EQ(outcome.events, AllAtOnce(in, outcome.queries));
+    ASSERT_EQ(outcome.events, AllAtOnce(in, pauses, outcome.queries));
     EXPECT_FALSE(outcome.answer_due);
   }
 }

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/charset.h"
 #include "terminal/input_decoder.h"
+#include "terminal/output_options.h"
 
 namespace terminal {
 namespace {
@@ -32,12 +34,15 @@ std::string Show(const TerminalChoice& choice) {
          (choice.mouse ? " mouse" : "") + (choice.alt_prefix ? " alt" : "") +
          (choice.synchronized_output ? " sync" : "") +
          (choice.putty ? " putty" : "") + (choice.tmux ? " tmux" : "") +
-         (choice.bare_08_is_ctrl_backspace ? " 08" : "");
+         (choice.bare_08_is_ctrl_backspace ? " 08" : "") +
+         (choice.code_page_437 ? " cp437" : "");
 }
 
 TerminalChoice Choice(Reporting reporting, bool mouse, bool alt_prefix,
-                      bool sync, bool putty, bool tmux, bool bare_08) {
-  return {reporting, mouse, alt_prefix, sync, putty, tmux, bare_08};
+                      bool sync, bool putty, bool tmux, bool bare_08,
+                      bool code_page_437 = false) {
+  return {reporting, mouse, alt_prefix, sync,
+          putty,     tmux,  bare_08,    code_page_437};
 }
 
 // What each terminal answers to the start-up query, under which TERM, and
@@ -97,6 +102,14 @@ const Terminal kTerminals[] = {
     {"the Linux console",
      "linux",
      {"\x1b[?6c"},
+     Choice(Reporting::Legacy, true, false, false, false, false, false)},
+    {"SyncTERM, whatever TERM says, shows code page 437",
+     "xterm-256color",
+     {"\x1b[=67;84;101;114;109;1;316c"},
+     Choice(Reporting::Legacy, true, false, false, false, false, false, true)},
+    {"SyncTERM under its own TERM already had it",
+     "syncterm",
+     {"\x1b[=67;84;101;114;109;1;316c"},
      Choice(Reporting::Legacy, true, false, false, false, false, false)},
     {"no reply at all: what the first frame went out with",
      "xterm",
@@ -182,6 +195,84 @@ TEST(StartupProbe, TheAnswerSwitchesOnOnlyWhatItAdds) {
   EXPECT_EQ(LeaveBytes(tmux),
             "\x1b[>4m\x1b[<u\x1b[=0u\x1b[?2004;1000;1002;1003;1006l\x1b>"
             "\x1b[?25h\x1b[ q\x1b[m");
+}
+
+// What the event loop applies after the probe comes out of the choice: the
+// background erase of tmux under TERM=screen, SyncTERM's character set and
+// redraw, PuTTY's key strings, the meaning of a bare 0x08.
+TEST(StartupProbe, TheSetupOfEachTerminal) {
+  TerminalType type;
+  type.keys = {{"\x1b[3~", {Key::Delete}}};
+  OutputOptions screen_output;
+  screen_output.background_erase = false;  // as TERM=screen* has it
+  const OutputOptions utf8;
+  const struct {
+    std::string_view name;
+    std::string_view term;
+    std::vector<std::string_view> replies;
+    OutputOptions output;
+    bool background_erase;
+    bool code_page_437;  // and drawn again
+    std::size_t keys;    // PuTTY's own before the entry's
+    bool bare_08;
+  } cases[] = {
+      {"tmux under TERM=screen erases in the background",
+       "screen-256color",
+       {"\x1bP>|tmux 3.3a\x1b\\", "\x1b[?1;2c"},
+       screen_output,
+       true,
+       false,
+       1,
+       false},
+      {"GNU screen does not",
+       "screen-256color",
+       {"\x1b[?1;2c"},
+       screen_output,
+       false,
+       false,
+       1,
+       false},
+      {"SyncTERM",
+       "xterm-256color",
+       {"\x1b[=67;84;101;114;109;1;316c"},
+       utf8,
+       true,
+       true,
+       1,
+       false},
+      {"PuTTY",
+       "xterm",
+       {"\x1b[>0;136;0c", "\x1b[?6c"},
+       utf8,
+       true,
+       false,
+       10,
+       false},
+      {"xterm",
+       "xterm-256color",
+       {"\x1b[>4;0m", "\x1bP>|XTerm(379)\x1b\\", "\x1b[?64;1;2c"},
+       utf8,
+       true,
+       false,
+       1,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TerminalChoice choice = Decide(Answers(c.replies), c.term);
+    const TerminalSetup setup = SetupFor(choice, type, c.output);
+    EXPECT_EQ(LeaveBytes(setup.modes),
+              LeaveBytes(ModesOf(choice, type, c.output.linux_console)));
+    EXPECT_EQ(setup.output.background_erase, c.background_erase);
+    EXPECT_EQ(!setup.output.charset.utf8(), c.code_page_437);
+    EXPECT_EQ(
+        setup.output.charset.upper_half() == Charset::Cp437().upper_half(),
+        c.code_page_437);
+    EXPECT_EQ(setup.redraw, c.code_page_437);
+    ASSERT_EQ(setup.keys.size(), c.keys);
+    EXPECT_EQ(setup.keys.back(), type.keys.back());
+    EXPECT_EQ(setup.bare_08_is_ctrl_backspace, c.bare_08);
+  }
 }
 
 }  // namespace

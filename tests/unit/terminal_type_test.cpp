@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "terminal/input_decoder.h"
+#include "terminal/input_stream.h"
 #include "terminal/terminfo.h"
 
 namespace terminal {
@@ -234,6 +237,122 @@ TEST(TerminfoKeys, PuttysCtrlArrowsAreTheOtherForm) {
                 c.bytes == "\x1b[1;5C" ? kCtrl : 0);
     }
   }
+}
+
+// Every entry of the terminfo database: the names of the files under the
+// directories ncurses searches.
+std::set<std::string> AllEntries() {
+  std::set<std::string> names;
+  for (const char* root :
+       {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(root, error), end;
+         !error && it != end; it.increment(error)) {
+      if (it.depth() == 1 && !it->is_directory()) {
+        names.insert(it->path().filename().string());
+      }
+    }
+  }
+  return names;
+}
+
+// The replies the program asks for, as real terminals give them: the
+// answers to the start-up query and to the round trip's request.
+constexpr std::string_view kReplies[] = {
+    // xterm 379
+    "\x1b[>4;0m",
+    "\x1b[?2026;0$y",
+    "\x1bP>|XTerm(379)\x1b\\",
+    "\x1b[>41;379;0c",
+    "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+    // tmux 3.3a
+    "\x1bP>|tmux 3.3a\x1b\\",
+    "\x1b[>84;0;0c",
+    "\x1b[?1;2c",
+    // PuTTY, st, the Linux console
+    "\x1b[>0;136;0c",
+    "\x1b[?6c",
+    // SyncTERM
+    "\x1b[=67;84;101;114;109;1;316c",
+    // the keyboard protocol and synchronized output
+    "\x1b[?0u",
+    "\x1b[?1u",
+    "\x1b[?2026;1$y",
+    "\x1b[?2026;2$y",
+    "\x1bP>|kitty(0.26.5)\x1b\\",
+    // VTE and GNU screen
+    "\x1bP>|VTE(7600)\x1b\\",
+    "\x1b[>65;7600;1c",
+    "\x1b[?65;1;9c",
+    "\x1b[>83;40900;0c",
+};
+
+// The events of bytes read one at a time, as the event loop reads them,
+// while an answer is owed; after a lone ESC first where escape_first.
+std::vector<InputEvent> ReadOneByOne(std::string_view bytes,
+                                     std::span<const KeyString> keys,
+                                     bool escape_first) {
+  DecodeContext context;
+  context.keys = keys;
+  InputStream stream(context);
+  const InputStream::Time now{};
+  stream.Asked(now);
+  std::vector<InputEvent> events;
+  const auto take = [&] {
+    while (const std::optional<InputEvent> event = stream.Next(now)) {
+      events.push_back(*event);
+    }
+  };
+  if (escape_first) {
+    stream.Add("\x1b", now);
+    take();  // nothing more at once?
+    take();  // no: the ESC waits for the answer
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    stream.Add(bytes.substr(i, 1), now);
+    take();
+  }
+  return events;
+}
+
+// No entry's key strings make a reply a key or typed text: each reply, read
+// with them, is the reply it is without them, and the answer after a lone
+// ESC still confirms the Escape key.
+TEST(TerminfoKeys, NoEntryOfTheDatabaseTakesAReplyForKeys) {
+  const std::set<std::string> entries = AllEntries();
+  ASSERT_GT(entries.size(), 1000u)
+      << "the terminfo database is missing: install the Debian package "
+         "ncurses-term";
+  for (const std::string_view term : {"att4418", "ex155", "h19", "at"}) {
+    ASSERT_TRUE(entries.contains(std::string(term))) << term;
+  }
+  InputEvent escape;
+  escape.kind = InputEvent::Kind::Key;
+  escape.key = {Key::Escape, 27};
+  std::vector<std::string> wrong;
+  for (const std::string& term : entries) {
+    const TerminalType type = ReadTerminalType(term);
+    const std::vector<KeyString> keys = KeyStringsFor(type, false);
+    for (const std::string_view reply : kReplies) {
+      const Decoded plain = Decode(reply, {}, /*ended=*/true);
+      ASSERT_EQ(plain.event.kind, InputEvent::Kind::Reply)
+          << testing::PrintToString(std::string(reply));
+      const bool answer =
+          plain.event.reply.kind == Reply::Kind::PrimaryAttributes;
+      const std::vector<InputEvent> expected =
+          answer ? std::vector<InputEvent>{escape, plain.event}
+                 : std::vector<InputEvent>{plain.event};
+      const std::vector<InputEvent> got = ReadOneByOne(reply, keys, answer);
+      if (got != expected) {
+        wrong.push_back(term + ": " +
+                        testing::PrintToString(std::string(reply)) + " -> " +
+                        testing::PrintToString(got));
+      }
+    }
+  }
+  std::string shown;
+  for (const std::string& line : wrong) shown += line + "\n";
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " replies misread:\n" << shown;
 }
 
 }  // namespace
