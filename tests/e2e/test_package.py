@@ -113,6 +113,7 @@ class PackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.mkdtemp(prefix="cbcfg-package-")
+        cls.addClassCleanup(shutil.rmtree, cls.scratch, True)
         cls.tree = os.path.join(cls.scratch, "tree")
         # The sources alone: no build folder, and no repository whose git
         # identity would stand in for a maintainer.
@@ -128,7 +129,7 @@ class PackageTest(unittest.TestCase):
         # one looked into.
         cls.made = {}
         for name, env, git, _ in MAINTAINER_CASES:
-            cls.made[name] = cls.make_deb(env, git, name)
+            cls.made[name] = cls.make_deb(env, git)
         first = cls.made[MAINTAINER_CASES[0][0]]
         if "deb" not in first:
             raise AssertionError("make deb failed: " + first["run"].stderr)
@@ -141,10 +142,6 @@ class PackageTest(unittest.TestCase):
                        check=True)
 
     @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.scratch, True)
-
-    @classmethod
     def make(cls, *arguments, env=None):
         return subprocess.run(
             [tool("make", "make"), "-C", cls.tree, "--no-print-directory"]
@@ -152,7 +149,7 @@ class PackageTest(unittest.TestCase):
             env=env or cls.env, timeout=400)
 
     @classmethod
-    def make_deb(cls, extra, git, name):
+    def make_deb(cls, extra, git):
         env = dict(cls.env, **extra)
         if git:
             config = os.path.join(cls.scratch, "gitconfig")
@@ -249,7 +246,7 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(gzip.decompress(packed).decode(),
                          expected_changelog(news, MAINTAINER))
 
-    def test_the_maintainer_is_named_once_and_never_a_placeholder(self):
+    def test_where_the_maintainer_comes_from_and_a_placeholder_refused(self):
         for name, _, _, expected in MAINTAINER_CASES:
             with self.subTest(name):
                 made = self.made[name]
