@@ -54,22 +54,26 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	bash fuzz/run.sh $(FUZZ_SECONDS)
 
-# The program stripped, the manual gzipped. CMake's manifest leaves out
-# DESTDIR; $(INSTALLED) holds the paths as written, for uninstall.
-INSTALLED ?= $(BUILD)/installed.txt
+# The program stripped, the manual gzipped, the copyright and the example
+# (packaging/package.cmake). What was written is recorded under
+# $(DESTDIR)$(PREFIX) itself (tools/install-record), so that uninstall
+# removes exactly that, also after `make clean`, given the same DESTDIR and
+# PREFIX.
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX) --strip
-	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(INSTALLED)
+	@tools/install-record write "$(DESTDIR)" "$(PREFIX)" \
+	    $(BUILD)/install_manifest.txt
 
 uninstall:
-	@[ -f $(INSTALLED) ] || \
-	    { echo "make uninstall: no $(INSTALLED): nothing installed" >&2; exit 1; }
-	xargs -d '\n' rm -f -- < $(INSTALLED)
-	rm -f $(INSTALLED)
+	@tools/install-record remove "$(DESTDIR)" "$(PREFIX)"
 
-# build/callback-config_VERSION_ARCH.deb
+# build/callback-config_VERSION_ARCH.deb. MAINTAINER="Name <address>" names
+# its maintainer; without it, packaging/maintainer.cmake takes Debian's
+# DEBFULLNAME and DEBEMAIL, then git's identity, and refuses a placeholder.
+export MAINTAINER
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
+# Every folder a target above makes: the builds of run, test, bench and fuzz.
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) build-bench
+	rm -rf $(BUILD) $(TEST_BUILD) build-bench build-fuzz

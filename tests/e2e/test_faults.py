@@ -35,6 +35,20 @@ WITH_PID = 'sh -c \'echo $$ > .pid; exec "$P"\''
 NO_TRACE = 97
 
 
+# small_disk FOLDER: mounts a 64 KiB tmpfs there, seen only in the mount
+# namespace it runs in. unshare's own way, making every mount of the
+# namespace private from / down, fails where / is no mount point (a chroot);
+# so only the mount that holds the folder is made private, or, where that
+# mount lies outside the root, the folder bound onto itself first. Binding
+# first everywhere would hand the bind to the mount's peers outside the
+# namespace when it is shared, and leave it mounted there.
+SMALL_DISK = (
+    'small_disk() { '
+    'mount --make-private "$(stat -c %m "$1")" 2>/dev/null || '
+    '{ mount --bind "$1" "$1" && mount --make-private "$1"; } && '
+    'mount -t tmpfs -o size=64k tmpfs "$1"; }; small_disk')
+
+
 def save_write_address(line):
     """The report's place for a failed write of line 1 to 12."""
     return "0F3C:%04X" % (0x0236 + 0x1C * (line - 1))
@@ -327,8 +341,8 @@ class SaveFaultTest(FaultTest):
         disk = os.path.join(pane.work, "disk")
         os.mkdir(disk)
         probe = subprocess.run(
-            ["unshare", "-m", "sh", "-c",
-             'mount -t tmpfs -o size=64k tmpfs "$1"', "sh", disk],
+            ["unshare", "-m", "--propagation", "unchanged", "sh", "-c",
+             SMALL_DISK + ' "$1"', "sh", disk],
             capture_output=True, text=True)
         if probe.returncode != 0:
             self.fail("cannot mount a tmpfs in a private mount namespace "
@@ -337,8 +351,8 @@ class SaveFaultTest(FaultTest):
         # In a private namespace: a tiny tmpfs holding CALLBACK.CFG, filled
         # to the last block. When the program has ended, the file is copied
         # out where this test can read it.
-        pane.start(shell_line="unshare -m sh -c '"
-                   "mount -t tmpfs -o size=64k tmpfs disk || exit 90; "
+        pane.start(shell_line="unshare -m --propagation unchanged sh -c '"
+                   + SMALL_DISK + " disk || exit 90; "
                    "cp CALLBACK.CFG disk/ && cd disk || exit 91; "
                    "dd if=/dev/zero of=fill bs=4096 2>/dev/null; "
                    "\"$P\"; rc=$?; cp CALLBACK.CFG ../saved.cfg; exit $rc'")
