@@ -1,5 +1,7 @@
 #include "editor/setting_value.h"
 
+#include <utility>
+
 #include "editor/diagnostic.h"
 #include "editor/field_procedures.h"
 #include "editor/setting_names.h"
@@ -8,8 +10,9 @@
 namespace editor {
 namespace {
 
-// The code of a typed character the editing inserts: a key-press procedure
-// that keeps a control key's code leaves it to the editing to refuse.
+// A typed character that the editing inserts. The decoder makes a control
+// byte or a key's sequence another key, or a character with Ctrl or Alt,
+// and a character code page 437 lacks kUntypeable: none of them is text.
 bool Insertable(const terminal::InputEvent& event) {
   return event.kind == terminal::InputEvent::Kind::Key &&
          event.key.key == terminal::Key::Character && event.key.mods == 0 &&
@@ -55,7 +58,9 @@ std::size_t SavedLength(std::string_view text) {
   return text.find_last_not_of(' ') - first + 1;
 }
 
-CheckedValue Refused(std::string refusal) { return {std::nullopt, refusal}; }
+CheckedValue Refused(std::string refusal) {
+  return {std::nullopt, std::move(refusal)};
+}
 
 std::string AtMost(std::size_t width, std::string_view unit) {
   return "takes at most " + std::to_string(width) + " " + std::string(unit) +
@@ -72,8 +77,9 @@ CheckedValue CheckValue(std::size_t record_field, std::string_view value,
   if (!text) return Refused(std::string(CharacterRule(key_class)));
   switch (key_class) {
     case KeyClass::YesNo:
-      if (text->size() != 1)
+      if (text->size() != 1) {
         return Refused(std::string(CharacterRule(key_class)));
+      }
       break;
     case KeyClass::Digits:
       if (text->empty()) return Refused("takes at least one digit");
