@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes the benchmark report from one run of bench/run.sh: read.json
-(read_bench.py), reader.json (Google Benchmark), pty.json (pty_bench.py)
-and the commands run.sh ran. The text is fixed: what each figure measures
-and how; the rest is figures, goals and whether each goal was met."""
+(read_bench.py), reader.json (Google Benchmark), pty.json (pty_bench.py),
+settings.json (settings_bench.py) and the commands run.sh ran. The text is
+fixed: what each figure measures and how; the rest is figures, goals and
+whether each goal was met."""
 
 import argparse
 import datetime
@@ -16,6 +17,7 @@ import sys
 sys.dont_write_bytecode = True  # no __pycache__ left in bench/
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pty_bench  # noqa: E402  (its tokenizer splits the quit's bytes)
+import settings_report  # noqa: E402
 
 median = statistics.median
 
@@ -424,6 +426,8 @@ def main():
 
     read_lines, read_goals = reading(load("read.json"), load("reader.json"))
     pty_lines, pty_goals = terminal(load("pty.json"))
+    settings_lines, settings_goals = settings_report.settings(
+        load("settings.json"), ratios_text, met, table)
     with open(args.commands) as f:
         commands = f.read().rstrip("\n")
 
@@ -440,8 +444,8 @@ def main():
         "",
     ]
     lines += table(("figure", "measured", "goal", "result"),
-                   read_goals + pty_goals)
-    lines += [""] + read_lines + pty_lines
+                   read_goals + pty_goals + settings_goals)
+    lines += [""] + read_lines + pty_lines + settings_lines
     lines += ["## Machine", "", "Other work may share the machine; the "
               "interleaved rounds and per-round ratios keep that from "
               "favouring one side.", ""]

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks of the editor: reading long files against cat, the reading core
-# alone, and start, paint, keys and quit in a pseudo-terminal side by side
-# with a minimal C program (bench/floor.c) and dialog. Builds what it needs
-# and writes its results and the report, RESULTS.md, under build-bench/.
+# alone, --get and --set against cat and sed -i, and start, paint, keys and
+# quit in a pseudo-terminal side by side with a minimal C program
+# (bench/floor.c) and dialog. Builds what it needs and writes its results
+# and the report, RESULTS.md, under build-bench/.
 # `make bench` runs it; `make bench-results` also copies the report over
 # bench/RESULTS.md; `make test` never runs it.
 #
@@ -46,6 +47,8 @@ rm -rf "$out/read"
 step "$out/tools/reader_bench" --benchmark_repetitions=5 \
   --benchmark_min_time=0.2 --benchmark_out="$results/reader.json" \
   --benchmark_out_format=json >/dev/null 2>&1
+step /usr/bin/python3 bench/settings_bench.py --program "$out/callback-config" \
+  --work "$out/settings" --out "$results/settings.json"
 step /usr/bin/python3 bench/pty_bench.py --program "$out/callback-config" \
   --floor "$out/floor" --scratch "$out/pty" --rounds "${PTY_ROUNDS:-15}" \
   --start-rounds "${PTY_START_ROUNDS:-40}" --out "$results/pty.json"

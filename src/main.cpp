@@ -1,32 +1,17 @@
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "editor/command_line.h"
+#include "editor/command_output.h"
 #include "editor/diagnostic.h"
+#include "editor/init_command.h"
+#include "editor/print_command.h"
 #include "editor/program.h"
+#include "editor/set_command.h"
 #include "terminal/tty.h"
-
-namespace {
-
-// --help and --version: a failed write (a full disk, a closed pipe) is an
-// error, not a silent success.
-int Print(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-      std::fflush(stdout) != 0) {
-    const std::string message = std::string(editor::kProgramName) +
-                                ": write error: " + std::strerror(errno) + "\n";
-    std::fputs(message.c_str(), stderr);
-    return editor::kExitError;
-  }
-  return editor::kExitSaved;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + std::min(argc, 1),
@@ -35,20 +20,26 @@ int main(int argc, char** argv) {
       editor::ParseCommandLine(arguments, editor::LocaleIsUtf8());
   switch (line.action) {
     case editor::CommandLine::Action::Help:
-      return Print(editor::HelpText());
+      return editor::PrintOut(editor::HelpText());
     case editor::CommandLine::Action::Version:
-      return Print(editor::VersionText());
+      return editor::PrintOut(editor::VersionText());
     case editor::CommandLine::Action::UsageError:
       std::fputs((line.error + "\n").c_str(), stderr);
       std::fwrite(editor::kTryHelp.data(), 1, editor::kTryHelp.size(), stderr);
       return editor::kExitUsage;
-    // Each command is built on a branch of its own; until they are merged
-    // the base only parses them.
     case editor::CommandLine::Action::Print:
+      return editor::PrintSettings(editor::ResolveOptions(line.path),
+                                   line.json);
     case editor::CommandLine::Action::Get:
+      return editor::GetSetting(editor::ResolveOptions(line.path), line.name);
     case editor::CommandLine::Action::Set:
-    case editor::CommandLine::Action::Check:
+      return editor::SetSettings(editor::ResolveOptions(line.path),
+                                 line.assignments);
     case editor::CommandLine::Action::Init:
+      return editor::InitConfig(editor::ResolveOptions(line.path));
+    // Built on a branch of its own; until it is merged the base only
+    // parses it.
+    case editor::CommandLine::Action::Check:
       std::fputs("callback-config: not built yet\n", stderr);
       return editor::kExitUsage;
     case editor::CommandLine::Action::Edit:

@@ -13,6 +13,8 @@ namespace editor {
 // The exit statuses, as --help and the manual list them.
 inline constexpr int kExitSaved = 0;
 inline constexpr int kExitLeftWithoutSaving = 1;
+// --init: a file or a link is there already, and nothing was written.
+inline constexpr int kExitAlreadyThere = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitError = 255;
 
@@ -56,7 +58,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
 inline constexpr std::string_view kTryHelp =
     "Try 'callback-config --help' for more information.\n";
 
-std::string_view HelpText();
+std::string HelpText();
 std::string VersionText();
 
 // What a run needs from the command line.

@@ -134,28 +134,36 @@ OutputEnvironment ReadOutputEnvironment() {
   return environment;
 }
 
+namespace {
+
+Charset ChosenCharset(CharsetChoice choice, const std::string& codeset) {
+  switch (choice) {
+    case CharsetChoice::Utf8:
+      return Charset::Utf8();
+    case CharsetChoice::Cp437:
+      return Charset::Cp437();
+    case CharsetChoice::Ascii:
+      break;
+    case CharsetChoice::Locale:
+      return CharsetFromIconv(codeset.c_str()).value_or(Charset::Ascii());
+  }
+  return Charset::Ascii();
+}
+
+}  // namespace
+
 OutputOptions MakeOutputOptions(const OutputChoice& choice,
                                 const OutputEnvironment& environment) {
   OutputOptions options;
-  switch (choice.charset) {
-    case CharsetChoice::Utf8:
-      options.charset = Charset::Utf8();
-      break;
-    case CharsetChoice::Cp437:
-      options.charset = Charset::Cp437();
-      break;
-    case CharsetChoice::Ascii:
-      options.charset = Charset::Ascii();
-      break;
-    case CharsetChoice::Locale:
-      options.charset = CharsetFromIconv(environment.codeset.c_str())
-                            .value_or(Charset::Ascii());
-      break;
-  }
+  options.charset = ChosenCharset(choice.charset, environment.codeset);
   options.colour = choice.colour;
   options.linux_console = choice.linux_console;
   options.background_erase = choice.background_erase;
   return options;
+}
+
+Charset CodesetCharset(const std::string& codeset) {
+  return ChosenCharset(CharsetOf(codeset), codeset);
 }
 
 }  // namespace terminal

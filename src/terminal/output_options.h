@@ -74,4 +74,9 @@ OutputEnvironment ReadOutputEnvironment();
 OutputOptions MakeOutputOptions(const OutputChoice& choice,
                                 const OutputEnvironment& environment);
 
+// The set that text in codeset, as LocaleCodeset gives it, is shown and
+// typed in, whatever the terminal: the one the form draws in where TERM
+// names no code page 437 client.
+Charset CodesetCharset(const std::string& codeset);
+
 }  // namespace terminal

@@ -7,6 +7,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -76,7 +77,8 @@ class ManualTest(unittest.TestCase):
         self.assertEqual(sections(packed.stdout), self.man)
 
     def test_every_section_is_there(self):
-        for heading in ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS",
+        for heading in ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS",
+                        "SETTINGS", "KEYS",
                         "ENVIRONMENT", "FILES", "EXIT STATUS", "DIAGNOSTICS",
                         "SEE ALSO"]:
             self.assertIn(heading, self.man)
@@ -116,6 +118,22 @@ class ManualTest(unittest.TestCase):
         self.assertEqual(in_help, ["0", "1", "2", "255"])
         self.assertEqual(in_man, in_help)
         self.assertEqual(in_readme, in_help)
+
+    def test_settings_agree_with_help_and_init(self):
+        in_man = re.findall(
+            r"(\d+)\. ([a-z-]+), (text|digits|Y or N), (\d+): (.+?)"
+            r"(?= \d+\. | An unknown)", self.man["SETTINGS"])
+        settings = self.help.split("\n\n")[2].splitlines()[2:]
+        in_help = [re.match(r" +(\d+)  (\S+) +(text|digits|Y or N) +(\d+)$",
+                            line).groups() for line in settings]
+        self.assertEqual([row[:4] for row in in_man], in_help)
+        self.assertEqual([int(row[3]) for row in in_help], harness.WIDTHS)
+        with tempfile.TemporaryDirectory() as board:
+            subprocess.run([os.path.abspath(harness.PROGRAM), "--init",
+                            board], check=True)
+            with open(os.path.join(board, "CALLBACK.CFG"), "rb") as f:
+                written = f.read().decode("ascii").split("\r\n")[:12]
+        self.assertEqual([row[4] for row in in_man], written)
 
     def test_every_key_of_the_readme_is_in_the_manual(self):
         table = readme_section("Keys").split("\n\n")[1]

@@ -1,0 +1,27 @@
+#include "editor/command_output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "editor/command_line.h"
+
+namespace editor {
+
+int PrintOut(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+      std::fflush(stdout) != 0) {
+    Complain(std::string("write error: ") + std::strerror(errno));
+    return kExitError;
+  }
+  return kExitSaved;
+}
+
+void Complain(std::string_view message) {
+  const std::string line =
+      std::string(kProgramName) + ": " + std::string(message) + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+}  // namespace editor

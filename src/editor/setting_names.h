@@ -1,0 +1,30 @@
+// The settings as the command line names them: each record field's name
+// after the label beside its field, or its line number.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "editor/screen_description.h"
+
+namespace editor {
+
+// The record field (0 to 11, file order) that name stands for: a setting's
+// name in any mix of case, or its line number 1 to 12 written plainly
+// ("7", not "07" or "+7"). nullopt for anything else.
+std::optional<std::size_t> FindSetting(std::string_view name);
+
+// The key class of the field that shows record field i.
+KeyClass SettingKeyClass(std::size_t record_field);
+
+// The diagnostic for a name FindSetting does not know, without the
+// program's name or a newline; utf8 as for Quoted.
+std::string UnknownSetting(std::string_view name, bool utf8);
+
+// The help's list of the settings, a line each in file order: the line
+// number, the name, the kind of value and its width.
+std::string SettingsHelp();
+
+}  // namespace editor
