@@ -17,9 +17,11 @@ using Clock = terminal::InputStream::Clock;
 terminal::DecodeContext ContextFor(const terminal::OutputOptions& output,
                                    std::span<const terminal::KeyString> keys) {
   terminal::DecodeContext context;
-  // Typed bytes are in the character set the terminal is drawn in.
+  // Typed bytes are in the character set the terminal is drawn in; output
+  // is the loop's own, which outlives the context.
   context.utf8 = output.charset.utf8();
   context.upper_half = output.charset.upper_half();
+  if (output.charset.multibyte()) context.multibyte = &output.charset;
   context.keys = keys;
   return context;
 }
