@@ -10,6 +10,7 @@ logged with its time, and what the program draws is read through a screen
 model.
 """
 
+import codecs
 import fcntl
 import os
 import select
@@ -107,12 +108,15 @@ class ScreenModel:
     sequences that draw reach it: queries and private modes would be taken
     for others."""
 
-    def __init__(self, rows=25, columns=80):
+    def __init__(self, rows=25, columns=80, encoding="utf-8"):
         require_pyte()
         self.bells = 0
         self.screen = pyte.Screen(columns, rows)
         self.screen.bell = self._ring  # pyte leaves the bell to its user
         self.stream = pyte.ByteStream(self.screen)
+        # The terminal's own character set: what the bytes it is sent show.
+        self.stream.utf8_decoder = codecs.getincrementaldecoder(encoding)(
+            "replace")
         self.columns = columns
         self.tail = b""
 
@@ -229,10 +233,11 @@ class Terminal:
     profile: how it answers the program's queries. latency: how long an
     answer takes to reach the program. reply_gap: when set, answers travel
     one byte per reply_gap seconds (a slow link at start-up). typed_ahead:
-    what waits in the input queue before the program starts."""
+    what waits in the input queue before the program starts. encoding: the
+    character set the terminal shows the program's bytes in."""
 
     def __init__(self, profile, latency=0.0, reply_gap=0.0, typed_ahead=b"",
-                 env=None, config=None):
+                 env=None, config=None, encoding="utf-8"):
         require_pyte()
         self.profile = profile
         self.latency, self.reply_gap = latency, reply_gap
@@ -253,7 +258,7 @@ class Terminal:
         self.kitty_flags = [0]
         self.modes = set()  # DEC private modes on
         self.keypad = False
-        self.model = ScreenModel()
+        self.model = ScreenModel(encoding=encoding)
         self.fed = 0
         if typed_ahead:
             os.write(self.master, typed_ahead)
