@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "terminal/cp437.h"
 
@@ -43,15 +43,19 @@ class Converter {
     char* in_bytes = const_cast<char*>(static_cast<const char*>(in));
     char* out_bytes = static_cast<char*>(out);
     std::size_t in_left = in_size;
-    std::size_t out_left = room;
+    std::size_t room_left = room;
     Result result;
-    if (::iconv(descriptor_, &in_bytes, &in_left, &out_bytes, &out_left) ==
+    if (::iconv(descriptor_, &in_bytes, &in_left, &out_bytes, &room_left) ==
         static_cast<std::size_t>(-1)) {
       result.error = errno;
     }
     result.read = in_size - in_left;
-    out_left += out_size - room;
-    ::iconv(descriptor_, nullptr, nullptr, &out_bytes, &out_left);
+    std::size_t out_left = out_size - (room - room_left);
+    // Only a call that ran out of room, or took all its input and gave
+    // nothing, can leave something held back.
+    if (result.error == E2BIG || (result.error == 0 && room_left == room)) {
+      ::iconv(descriptor_, nullptr, nullptr, &out_bytes, &out_left);
+    }
     result.written = out_size - out_left;
     return result;
   }
@@ -132,7 +136,12 @@ Charset Charset::Narrow(const std::array<std::uint8_t, 256>& sent,
 void Charset::Derive() {
   // The first byte found for each string sent stands for all that send it;
   // an ASCII byte sent stands for itself, so ' ' is every blank's look.
-  std::map<std::string_view, std::uint8_t> first;
+  std::array<int, 256> first{};  // by the one byte sent
+  first.fill(-1);
+  std::vector<std::size_t> several;  // the bytes sent as several so far
+  const auto sent_for = [this](std::size_t index) {
+    return std::string_view(sent_[index].data(), length_[index]);
+  };
   for (int byte = 0; byte < 256; ++byte) {
     const auto index = static_cast<std::size_t>(byte);
     if (utf8_) {
@@ -142,13 +151,22 @@ void Charset::Derive() {
       look_[index] = byte == 0x00 ? ' ' : static_cast<std::uint8_t>(byte);
       continue;
     }
-    const std::string_view sent(sent_[index].data(), length_[index]);
+    const std::string_view sent = sent_for(index);
     const auto lead = static_cast<unsigned char>(sent[0]);
+    look_[index] = static_cast<std::uint8_t>(byte);
     if (sent.size() == 1 && lead >= 0x20 && lead < 0x7F) {
       look_[index] = lead;
+    } else if (sent.size() == 1) {
+      if (first[lead] < 0) first[lead] = byte;
+      look_[index] = static_cast<std::uint8_t>(first[lead]);
     } else {
-      look_[index] = first.try_emplace(sent, static_cast<std::uint8_t>(byte))
-                         .first->second;
+      for (const std::size_t earlier : several) {
+        if (sent_for(earlier) == sent) {
+          look_[index] = look_[earlier];
+          break;
+        }
+      }
+      several.push_back(index);
     }
   }
 }
@@ -203,15 +221,24 @@ std::optional<Charset> CharsetFromIconv(const char* codeset,
   const Converter to_set(codeset, "UTF-32LE");
   auto from_set = std::make_shared<const Converter>("UTF-32LE", codeset);
   if (!to_set.ok() || !from_set->ok()) return std::nullopt;
-  // Only a set of several bytes a character has a byte that begins one.
-  bool multibyte = false;
-  for (int byte = 0x80; byte <= 0xFF; ++byte) {
-    const char lead = static_cast<char>(byte);
-    multibyte = multibyte || from_set->Begins(std::string_view(&lead, 1));
-  }
   const auto usable = [](unsigned char byte) {
     return byte >= 0x20 && byte != 0x7F && (byte < 0x80 || byte > 0x9F);
   };
+  // What each byte of the upper half is alone; only a set of several bytes
+  // a character has a byte that begins one.
+  bool multibyte = false;
+  std::array<char32_t, 128> typed{};
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(0x80 + i);
+    std::uint32_t code_point = 0;
+    const Converter::Result result = from_set->Convert(
+        &byte, 1, &code_point, sizeof code_point, sizeof code_point);
+    multibyte = multibyte || (result.error == EINVAL && result.written == 0);
+    if (usable(byte) && result.error == 0 && result.read == 1 &&
+        result.written == sizeof code_point) {
+      typed[i] = code_point;
+    }
+  }
   std::array<std::uint8_t, 256> sent{};
   Charset charset;
   for (int byte = 0x01; byte <= 0xFF; ++byte) {
@@ -242,18 +269,6 @@ std::optional<Charset> CharsetFromIconv(const char* codeset,
     charset.reader_ = std::move(from_set);
     charset.Derive();
     return charset;
-  }
-  std::array<char32_t, 128> typed{};
-  for (std::size_t i = 0; i < typed.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(0x80 + i);
-    std::uint32_t code_point = 0;
-    if (!usable(byte)) continue;
-    const Converter::Result result = from_set->Convert(
-        &byte, 1, &code_point, sizeof code_point, sizeof code_point);
-    if (result.error == 0 && result.read == 1 &&
-        result.written == sizeof code_point) {
-      typed[i] = code_point;
-    }
   }
   return Charset::Narrow(sent, typed);
 }
