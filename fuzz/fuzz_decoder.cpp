@@ -2,6 +2,8 @@
 // over many reads, the events must be the same; no key may carry a
 // character that came from inside an escape sequence, and a paste may give
 // nothing but text.
+#include <iconv.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "terminal/charset.h"
 #include "terminal/cp437.h"
 #include "terminal/input_decoder.h"
 #include "terminal/key_event.h"
@@ -92,11 +95,56 @@ std::optional<char32_t> Utf8Character(std::string_view bytes) {
   return code_point;
 }
 
+// A set of several bytes a character, and iconv's own reading of it.
+struct MultibyteSet {
+  const char* name;
+  terminal::Charset charset;
+  iconv_t reader;
+};
+
+MultibyteSet OpenSet(const char* name) {
+  const std::optional<terminal::Charset> charset =
+      terminal::CharsetFromIconv(name);
+  FUZZ_CHECK(charset && charset->multibyte(),
+             std::string("iconv has no multi-byte ") + name);
+  return {name, *charset, ::iconv_open("UTF-32LE", name)};
+}
+
+// Big5, whose trail bytes include ASCII, and GB18030, of up to four bytes.
+const MultibyteSet& SetOfVariant(int which) {
+  static const MultibyteSet sets[] = {OpenSet("BIG5"), OpenSet("GB18030")};
+  return sets[which];
+}
+
+// The code point of exactly one character of the set that is these bytes.
+std::optional<char32_t> IconvCharacter(std::string_view bytes, iconv_t reader) {
+  ::iconv(reader, nullptr, nullptr, nullptr, nullptr);
+  char32_t code_points[2] = {};
+  char* in = const_cast<char*>(bytes.data());
+  char* out = reinterpret_cast<char*>(code_points);
+  std::size_t in_left = bytes.size();
+  std::size_t out_left = sizeof code_points;
+  if (::iconv(reader, &in, &in_left, &out, &out_left) ==
+          static_cast<std::size_t>(-1) ||
+      in_left != 0 || out_left != sizeof code_points[0]) {
+    return std::nullopt;
+  }
+  return code_points[0];
+}
+
 // Whether a typed character's bytes are exactly one character that stands
 // for this code page byte.
-bool IsCharacterOf(std::string_view bytes, int code, bool utf8) {
+bool IsCharacterOf(std::string_view bytes, int code,
+                   const DecodeContext& context) {
   std::optional<char32_t> character;
-  if (At(bytes, 0) < 0x80 || !utf8) {
+  if (At(bytes, 0) >= 0x80 && context.multibyte != nullptr) {
+    for (int which = 0; which < 2; ++which) {
+      const MultibyteSet& set = SetOfVariant(which);
+      if (&set.charset == context.multibyte) {
+        character = IconvCharacter(bytes, set.reader);
+      }
+    }
+  } else if (At(bytes, 0) < 0x80 || !context.utf8) {
     if (bytes.size() == 1) character = At(bytes, 0);
   } else {
     character = Utf8Character(bytes);
@@ -169,7 +217,7 @@ void CheckEvent(std::string_view pending, const DecodeContext& context,
   if (coded_character) {
     if (context.in_paste || bytes[0] != kEsc) {
       FUZZ_CHECK(key.mods == 0 || !context.in_paste, seen());
-      FUZZ_CHECK(IsCharacterOf(bytes, key.code, context.utf8), seen());
+      FUZZ_CHECK(IsCharacterOf(bytes, key.code, context), seen());
     } else {
       FUZZ_CHECK(IsFinishedSequence(bytes), seen());
     }
@@ -296,23 +344,32 @@ void CheckTailsIgnored(const std::vector<Step>& steps, std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  // A short input is decoded in all four contexts; a long one, which costs
-  // the most, in one its bytes choose, so that the fuzzer keeps its pace.
+  // A short input is decoded in all eight contexts; a long one, which
+  // costs the most, in one its bytes choose, so that the fuzzer keeps its
+  // pace.
   constexpr std::size_t kAllContextsUpTo = 1024;
+  constexpr int kVariants = 8;
   int first = 0;
-  int last = 3;
+  int last = kVariants - 1;
   if (size > kAllContextsUpTo)
-    first = last = static_cast<int>(fuzz::Hash(input) % 4);
+    first = last = static_cast<int>(fuzz::Hash(input) % kVariants);
   for (int variant = first; variant <= last; ++variant) {
     DecodeContext context;
-    context.utf8 = (variant & 1) == 0;
+    // UTF-8, Latin-1, and the two sets of several bytes a character.
+    const int set = variant & 3;
+    context.utf8 = set == 0;
+    std::string variant_name = set == 0 ? "UTF-8" : "Latin-1";
+    if (set >= 2) {
+      const MultibyteSet& multibyte = SetOfVariant(set - 2);
+      context.upper_half = multibyte.charset.upper_half();
+      context.multibyte = &multibyte.charset;
+      variant_name = multibyte.name;
+    }
     // An answer due, with xterm's bare 0x08 and the Linux console's ESC TAB.
-    context.answer_due = (variant & 2) != 0;
+    context.answer_due = (variant & 4) != 0;
     context.bare_08_is_ctrl_backspace = context.answer_due;
     if (context.answer_due) context.keys = kLinuxKeys;
-    const std::string variant_name =
-        std::string(context.utf8 ? "UTF-8" : "Latin-1") +
-        (context.answer_due ? ", answer due" : "");
+    if (context.answer_due) variant_name += ", answer due";
 
     const std::vector<Step> whole = DecodeInReads(
         input, context, SkipCopy::AfterComplete, [&] { return size; });

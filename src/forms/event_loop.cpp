@@ -13,11 +13,13 @@ namespace {
 
 using Clock = terminal::InputStream::Clock;
 
-// Typed bytes are in the character set the terminal is drawn in.
+// Typed bytes are in the character set the terminal is drawn in; output
+// is the loop's own, which outlives the context.
 void ReadInCharset(const terminal::OutputOptions& output,
                    terminal::DecodeContext& context) {
   context.utf8 = output.charset.utf8();
   context.upper_half = output.charset.upper_half();
+  context.multibyte = output.charset.multibyte() ? &output.charset : nullptr;
 }
 
 // Milliseconds from now to deadline, rounded up so that a wait never ends

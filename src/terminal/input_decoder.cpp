@@ -764,10 +764,11 @@ Decoded DecodeLinuxKey(std::string_view pending, bool ended) {
   return Complete(row == nullptr ? Ignored() : RowKey(row->key, 0), 4);
 }
 
-// One character of text: ASCII, UTF-8, or outside UTF-8 one byte of the
-// terminal's set. nullopt marks a maximal invalid subpart of UTF-8, or a
-// byte the set has no character for; cut, a character whose next byte is no
-// continuation byte at all: a fragment of a character whose rest never came.
+// One character of text: ASCII, UTF-8, or outside UTF-8 one character of
+// the terminal's set. nullopt marks a maximal invalid subpart of UTF-8, or
+// bytes the set has no character for; cut, a character whose next byte is
+// no continuation byte at all: a fragment of a character whose rest never
+// came.
 struct Text {
   Match match;
   std::size_t used;
@@ -777,10 +778,27 @@ struct Text {
 
 bool IsContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
 
+Text SetText(const SetCharacter& read) {
+  switch (read.kind) {
+    case SetCharacter::Kind::Whole:
+      return {Match::Complete, read.used, read.code_point};
+    case SetCharacter::Kind::Incomplete:
+      break;
+    case SetCharacter::Kind::Invalid:
+      return {Match::Complete, read.used, std::nullopt};
+    case SetCharacter::Kind::Cut:
+      return {Match::Complete, read.used, std::nullopt, true};
+  }
+  return {Match::Partial, 0, std::nullopt};
+}
+
 // Pre: pending is not empty.
 Text ReadText(std::string_view pending, const DecodeContext& context) {
   const unsigned char lead = At(pending, 0);
   if (lead < 0x80) return {Match::Complete, 1, lead};
+  if (!context.utf8 && context.multibyte != nullptr) {
+    return SetText(context.multibyte->Read(pending));
+  }
   if (!context.utf8) {
     const char32_t character = context.upper_half[lead - 0x80u];
     if (character == 0) return {Match::Complete, 1, std::nullopt};

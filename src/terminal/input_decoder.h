@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/charset.h"
 #include "terminal/key_event.h"
 
 namespace terminal {
@@ -70,9 +71,11 @@ struct DecodeContext {
   // bare 0x08 is what remains: Ctrl+Backspace.
   bool bare_08_is_ctrl_backspace = false;
   // Outside UTF-8, byte 0x80 + i is the character upper_half[i] (0:
-  // none), as the terminal's character set has it.
+  // none), as the terminal's character set has it; in a set of several
+  // bytes a character (multibyte set), that set reads them instead.
   bool utf8 = true;
   std::array<char32_t, 128> upper_half = Latin1UpperHalf();
+  const Charset* multibyte = nullptr;
   // Keys by their whole bytes, tried after the replies and before the
   // built-in forms; the first row that matches wins. None may be the start
   // of a reply's introducer (kReplyIntroducers, such as ESC [): with only

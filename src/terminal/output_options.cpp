@@ -6,11 +6,13 @@
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
+#include <cwchar>
 #include <iterator>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "terminal/cp437.h"
 #include "terminal/terminal_type.h"
 
 namespace terminal {
@@ -58,11 +60,17 @@ CharsetChoice CharsetOf(std::string_view codeset) {
   return CharsetChoice::Locale;
 }
 
+// The locale's character set and the glyphs it shows wide.
+struct LocaleSet {
+  std::string codeset;
+  std::bitset<256> wide;
+};
+
 // The locale's character set, as setlocale would choose it. The first of
 // LC_ALL, LC_CTYPE, LANG that is set decides; a name that plainly says
 // UTF-8 or C needs none of the locale's data, which costs start-up time,
 // and a UTF-8 locale that is named but not installed still gets UTF-8.
-std::string ReadLocaleCodeset() {
+LocaleSet ReadLocaleSet() {
   std::string_view name;
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(variable);
@@ -72,23 +80,38 @@ std::string ReadLocaleCodeset() {
     }
   }
   const std::string folded = Folded(name);
-  if (folded.find("utf8") != std::string::npos) return "UTF-8";
-  if (name.empty() || name == "C" || name == "POSIX") return "ANSI_X3.4-1968";
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return "ANSI_X3.4-1968";
-  std::string codeset = ::nl_langinfo(CODESET);
+  if (folded.find("utf8") != std::string::npos) return {"UTF-8", {}};
+  if (name.empty() || name == "C" || name == "POSIX") {
+    return {"ANSI_X3.4-1968", {}};
+  }
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return {"ANSI_X3.4-1968", {}};
+  LocaleSet set{::nl_langinfo(CODESET), {}};
+  // The set's own widths: glibc gives every character of two bytes in Big5,
+  // GBK or EUC-KR two cells, as the terminals made for them show it. A
+  // glyph sent so would push the rest of its row aside. wchar_t holds the
+  // code point in every glibc locale.
+  for (int byte = 0; byte < 256; ++byte) {
+    const char32_t glyph = Cp437Glyph(static_cast<std::uint8_t>(byte));
+    set.wide[static_cast<std::size_t>(byte)] =
+        ::wcwidth(static_cast<wchar_t>(glyph)) != 1;
+  }
   // The rest of the program keeps the C locale's character classes.
   std::setlocale(LC_CTYPE, "C");
-  return codeset;
+  return set;
+}
+
+const LocaleSet& TheLocaleSet() {
+  // Read once: the diagnostics of the command line and the output options
+  // both ask, and a locale that must be loaded costs a millisecond.
+  static const LocaleSet set = ReadLocaleSet();
+  return set;
 }
 
 }  // namespace
 
-const std::string& LocaleCodeset() {
-  // Read once: the diagnostics of the command line and the output options
-  // both ask, and a locale that must be loaded costs a millisecond.
-  static const std::string codeset = ReadLocaleCodeset();
-  return codeset;
-}
+const std::string& LocaleCodeset() { return TheLocaleSet().codeset; }
+
+const std::bitset<256>& LocaleWideGlyphs() { return TheLocaleSet().wide; }
 
 bool IsUtf8Codeset(std::string_view codeset) {
   return CharsetOf(codeset) == CharsetChoice::Utf8;
@@ -131,12 +154,14 @@ OutputEnvironment ReadOutputEnvironment() {
   const char* no_color = std::getenv("NO_COLOR");
   environment.no_color = no_color != nullptr && *no_color != '\0';
   environment.codeset = LocaleCodeset();
+  environment.wide_glyphs = LocaleWideGlyphs();
   return environment;
 }
 
 namespace {
 
-Charset ChosenCharset(CharsetChoice choice, const std::string& codeset) {
+Charset ChosenCharset(CharsetChoice choice, const std::string& codeset,
+                      const std::bitset<256>& wide_glyphs) {
   switch (choice) {
     case CharsetChoice::Utf8:
       return Charset::Utf8();
@@ -145,7 +170,8 @@ Charset ChosenCharset(CharsetChoice choice, const std::string& codeset) {
     case CharsetChoice::Ascii:
       break;
     case CharsetChoice::Locale:
-      return CharsetFromIconv(codeset.c_str()).value_or(Charset::Ascii());
+      return CharsetFromIconv(codeset.c_str(), wide_glyphs)
+          .value_or(Charset::Ascii());
   }
   return Charset::Ascii();
 }
@@ -155,7 +181,8 @@ Charset ChosenCharset(CharsetChoice choice, const std::string& codeset) {
 OutputOptions MakeOutputOptions(const OutputChoice& choice,
                                 const OutputEnvironment& environment) {
   OutputOptions options;
-  options.charset = ChosenCharset(choice.charset, environment.codeset);
+  options.charset = ChosenCharset(choice.charset, environment.codeset,
+                                  environment.wide_glyphs);
   options.colour = choice.colour;
   options.linux_console = choice.linux_console;
   options.background_erase = choice.background_erase;
@@ -163,7 +190,7 @@ OutputOptions MakeOutputOptions(const OutputChoice& choice,
 }
 
 Charset CodesetCharset(const std::string& codeset) {
-  return ChosenCharset(CharsetOf(codeset), codeset);
+  return ChosenCharset(CharsetOf(codeset), codeset, LocaleWideGlyphs());
 }
 
 }  // namespace terminal

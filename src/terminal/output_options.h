@@ -2,6 +2,7 @@
 // entry, NO_COLOR and the locale's character set.
 #pragma once
 
+#include <bitset>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ struct OutputEnvironment {
   bool no_color = false;  // NO_COLOR set to a non-empty value
   // The locale's character set as nl_langinfo(CODESET) names it.
   std::string codeset;
+  // The code page 437 bytes whose glyph the locale does not show in one
+  // cell (its wcwidth is not 1), as LocaleWideGlyphs gives them.
+  std::bitset<256> wide_glyphs;
 };
 
 enum class CharsetChoice : std::uint8_t { Utf8, Cp437, Ascii, Locale };
@@ -60,6 +64,11 @@ OutputChoice ChooseOutput(const OutputEnvironment& environment);
 // LANG that is set decides; the locale's data is loaded only when that
 // names neither UTF-8 nor C. Read once a run.
 const std::string& LocaleCodeset();
+
+// The code page 437 bytes whose glyph takes other than one cell in the
+// locale's character set, read with LocaleCodeset: none where the locale's
+// data was not loaded.
+const std::bitset<256>& LocaleWideGlyphs();
 
 // Whether codeset, as LocaleCodeset gives it, is UTF-8 however it is spelt.
 bool IsUtf8Codeset(std::string_view codeset);

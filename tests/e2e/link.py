@@ -10,6 +10,7 @@ logged with its time, and what the program draws is read through a screen
 model.
 """
 
+import codecs
 import fcntl
 import os
 import select
@@ -115,10 +116,10 @@ class ScreenModel:
         self.bells = 0
         self.screen = pyte.Screen(columns, rows)
         self.screen.bell = self._ring  # pyte leaves the bell to its user
-        self.encoding = encoding
-        # A set of one byte a character needs no state between pieces.
-        self.stream = (pyte.ByteStream(self.screen) if encoding == "utf-8"
-                       else pyte.Stream(self.screen))
+        self.stream = pyte.ByteStream(self.screen)
+        # The terminal's own character set: what the bytes it is sent show.
+        self.stream.utf8_decoder = codecs.getincrementaldecoder(encoding)(
+            "replace")
         self.columns = columns
         self.tail = b""
 
@@ -146,8 +147,6 @@ class ScreenModel:
         self.tail = data[at:]
 
     def _feed(self, data):
-        if self.encoding != "utf-8":
-            data = data.decode(self.encoding)
         self.stream.feed(data)
 
     def _ring(self, *args):
@@ -255,10 +254,11 @@ class Terminal:
     what the user types meanwhile reaches the program before the answer.
     reply_gap: when set, answers travel one byte per reply_gap seconds (a
     slow link at start-up). typed_ahead: what waits in the input queue
-    before the program starts."""
+    before the program starts. encoding: the character set the terminal
+    shows the program's bytes in."""
 
     def __init__(self, profile, latency=0.0, round_trip=0.0, reply_gap=0.0,
-                 typed_ahead=b"", env=None, config=None):
+                 typed_ahead=b"", env=None, config=None, encoding="utf-8"):
         require_pyte()
         self.profile = profile
         self.latency, self.reply_gap = latency, reply_gap
@@ -280,7 +280,7 @@ class Terminal:
         self.kitty_flags = [0]
         self.modes = set()  # DEC private modes on
         self.keypad = False
-        self.model = ScreenModel()
+        self.model = ScreenModel(encoding=encoding)
         self.fed = 0
         if typed_ahead:
             os.write(self.master, typed_ahead)

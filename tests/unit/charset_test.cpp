@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,8 +58,8 @@ std::string EveryGlyph(const Charset& charset) {
   return out;
 }
 
-Charset FromIconv(const char* codeset) {
-  const std::optional<Charset> charset = CharsetFromIconv(codeset);
+Charset FromIconv(const char* codeset, const std::bitset<256>& wide = {}) {
+  const std::optional<Charset> charset = CharsetFromIconv(codeset, wide);
   EXPECT_TRUE(charset.has_value()) << "iconv cannot convert " << codeset;
   return charset.value_or(Charset::Ascii());
 }
@@ -92,10 +93,53 @@ TEST(Charset, EveryByteOfAValueAsEachSetShowsIt) {
   }
 }
 
-TEST(Charset, NoSetSendsAControlByte) {
-  const Charset charsets[] = {Charset::Utf8(),          Charset::Cp437(),
-                              Charset::Ascii(),         FromIconv("ISO-8859-1"),
-                              FromIconv("ISO-8859-15"), FromIconv("KOI8-R")};
+// Glyphs of several bytes in sets made for them, one cell wide in the
+// locale or not: whole characters of the set where it has them and they
+// fit one cell, '?' for the rest.
+TEST(Charset, GlyphsOfSeveralBytesWhereTheyFitOneCell) {
+  std::bitset<256> plus_minus_wide;
+  plus_minus_wide.set(0xF1);
+  const struct {
+    std::string_view name;
+    Charset charset;
+    std::uint8_t byte;
+    std::string_view sent;
+  } cases[] = {
+      {"± in Big5", FromIconv("BIG5"), 0xF1, "\xa1\xd3"},
+      {"a box line in Big5", FromIconv("BIG5"), 0xC4, "\xa2\x77"},
+      {"α in Big5", FromIconv("BIG5"), 0xE0, "\xa3\x5c"},
+      {"Ç, which Big5 lacks", FromIconv("BIG5"), 0x80, "?"},
+      {"☺, which Big5 lacks", FromIconv("BIG5"), 0x01, "?"},
+      {"± where the locale shows it wide", FromIconv("BIG5", plus_minus_wide),
+       0xF1, "?"},
+      {"a box line beside it", FromIconv("BIG5", plus_minus_wide), 0xC4,
+       "\xa2\x77"},
+      {"Ç in GB18030", FromIconv("GB18030"), 0x80, "\x81\x30\x87\x35"},
+      {"± in Shift_JIS", FromIconv("SHIFT_JIS"), 0xF1, "\x81\x7d"},
+      {"Ç in EUC-JP", FromIconv("EUC-JP"), 0x80, "\x8f\xaa\xae"},
+      // iconv holds ê back for a mark that may follow it
+      {"ê in Big5-HKSCS", FromIconv("BIG5-HKSCS"), 0x88, "\x88\xa7"},
+      {"an ASCII letter", FromIconv("BIG5"), 'A', "A"},
+      {"blank", FromIconv("BIG5"), 0x00, " "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.charset.multibyte());
+    std::string sent;
+    c.charset.Append(sent, c.byte);
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(c.charset.Length(c.byte), c.sent.size());
+  }
+}
+
+TEST(Charset, NoSetSendsAControlByteOrPartOfACharacter) {
+  const Charset charsets[] = {
+      Charset::Utf8(),          Charset::Cp437(),
+      Charset::Ascii(),         FromIconv("ISO-8859-1"),
+      FromIconv("ISO-8859-15"), FromIconv("KOI8-R"),
+      FromIconv("BIG5"),        FromIconv("GB18030"),
+      FromIconv("SHIFT_JIS"),   FromIconv("EUC-JP"),
+      FromIconv("EUC-KR"),      FromIconv("BIG5-HKSCS")};
   for (const Charset& charset : charsets) {
     for (int byte = 0; byte <= 0xFF; ++byte) {
       std::string out;
@@ -106,11 +150,18 @@ TEST(Charset, NoSetSendsAControlByte) {
       for (const char sent : out) {
         const auto value = static_cast<unsigned char>(sent);
         EXPECT_TRUE(value >= 0x20 && value != 0x7F) << static_cast<int>(value);
-        // C1 controls, outside UTF-8 and code page 437.
-        if (!charset.utf8() && charset.upper_half()[0] != Cp437Glyph(0x80)) {
+        // C1 controls, outside UTF-8 and code page 437; inside a character
+        // of several bytes they are no controls.
+        if (!charset.utf8() && charset.upper_half()[0] != Cp437Glyph(0x80) &&
+            out.size() == 1) {
           EXPECT_FALSE(value >= 0x80 && value <= 0x9F)
               << static_cast<int>(value);
         }
+      }
+      if (charset.multibyte() && static_cast<unsigned char>(out[0]) >= 0x80) {
+        EXPECT_EQ(charset.Read(out),
+                  (SetCharacter{SetCharacter::Kind::Whole, out.size(),
+                                Cp437Glyph(static_cast<std::uint8_t>(byte))}));
       }
     }
   }
@@ -119,7 +170,8 @@ TEST(Charset, NoSetSendsAControlByte) {
 // Bytes that show alike have one look, and a look shows as its bytes do.
 TEST(Charset, LooksStandForWhatIsShown) {
   for (const Charset& charset :
-       {Charset::Utf8(), Charset::Ascii(), FromIconv("ISO-8859-1")}) {
+       {Charset::Utf8(), Charset::Ascii(), FromIconv("ISO-8859-1"),
+        FromIconv("BIG5"), FromIconv("GB18030")}) {
     for (int a = 0; a <= 0xFF; ++a) {
       const auto byte = static_cast<std::uint8_t>(a);
       std::string sent;
@@ -142,6 +194,7 @@ TEST(Charset, TypedBytesAreTheSetsCharacters) {
   const Charset latin1 = FromIconv("ISO-8859-1");
   const Charset latin9 = FromIconv("ISO-8859-15");
   const Charset cp437 = Charset::Cp437();
+  const Charset cp1258 = FromIconv("CP1258");
   const struct {
     std::string_view name;
     const Charset& charset;
@@ -157,6 +210,8 @@ TEST(Charset, TypedBytesAreTheSetsCharacters) {
       {"a C1 control", latin1, 0x9B, std::nullopt},
       {"code page 437 itself", cp437, 0xB3, 0xB3},
       {"code page 437 é", cp437, 0x82, 0x82},
+      // iconv holds a letter of CP1258 back for a mark that may follow it
+      {"â in CP1258", cp1258, 0xE2, 0x83},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,6 +225,20 @@ TEST(Charset, TypedBytesAreTheSetsCharacters) {
   for (const char32_t character : ascii.upper_half()) {
     EXPECT_EQ(character, 0u);
   }
+}
+
+TEST(Charset, OnlyASetOfSeveralBytesACharacterReadsThemSo) {
+  for (const char* codeset : {"BIG5", "BIG5-HKSCS", "GBK", "GB18030",
+                              "SHIFT_JIS", "EUC-JP", "EUC-KR", "EUC-TW"}) {
+    EXPECT_TRUE(FromIconv(codeset).multibyte()) << codeset;
+  }
+  // CP1258 and TCVN hold a letter back for a mark, but take one byte each.
+  for (const char* codeset :
+       {"ISO-8859-1", "KOI8-R", "CP1252", "CP1258", "TCVN5712-1", "IBM437"}) {
+    EXPECT_FALSE(FromIconv(codeset).multibyte()) << codeset;
+  }
+  EXPECT_FALSE(Charset::Utf8().multibyte());
+  EXPECT_FALSE(Charset::Cp437().multibyte());
 }
 
 TEST(Charset, NoConversionForAnUnknownSet) {

@@ -629,6 +629,133 @@ TEST(DecodeText, TheTerminalsOwnOneByteSet) {
       latin9);
 }
 
+Charset FromIconv(const char* codeset) {
+  const std::optional<Charset> charset = CharsetFromIconv(codeset);
+  EXPECT_TRUE(charset.has_value()) << "iconv cannot convert " << codeset;
+  return charset.value_or(Charset::Ascii());
+}
+
+// Typed text in the terminal's own set; the charset outlives the context.
+DecodeContext InSet(const Charset& charset) {
+  DecodeContext context;
+  context.utf8 = false;
+  context.upper_half = charset.upper_half();
+  if (charset.multibyte()) context.multibyte = &charset;
+  return context;
+}
+
+// Each character read whole: one the page has is typed, one it lacks is
+// refused once, and nothing of either is typed as a key of its own (the
+// trail byte of 許 is a backslash).
+TEST(DecodeText, WholeCharactersOfASetOfSeveralBytes) {
+  const Charset big5 = FromIconv("BIG5");
+  const Charset gb18030 = FromIconv("GB18030");
+  const Charset shift_jis = FromIconv("SHIFT_JIS");
+  const Charset euc_jp = FromIconv("EUC-JP");
+  const Charset big5_hkscs = FromIconv("BIG5-HKSCS");
+  const struct {
+    std::string_view name;
+    const Charset& charset;
+    std::vector<Case> cases;
+  } sets[] = {
+      {"Big5",
+       big5,
+       {
+           {"\xb3\x5c", {kNoCharacter}},  // 許
+           {"a\xb3\x5c"
+            "b",
+            {Ch('a'), kNoCharacter, Ch('b')}},
+           {"\xa1\xd3", {Ch(0xF1)}},  // ±
+           {"\xa2\x77", {Ch(0xC4)}},  // ─
+           {"\xa3\x5c", {Ch(0xE0)}},  // α
+           {"\x1b\xb3\x5c", {Alt(Key::Character)}},
+           {"\x1b[200~\xa1\xd3\xb3\x5c\x1b[201~",
+            {Of(Kind::PasteBegin), Ch(0xF1), kNoCharacter, Of(Kind::PasteEnd)}},
+           // a character iconv's Big5 lacks (user-defined): refused as one
+           {"\xfa\x40", {kNoCharacter}},
+           {"\xc8\x7e\xa1\xd3", {kNoCharacter, Ch(0xF1)}},
+           // a lead byte cut off: dropped, and what cut it decoded anew
+           {"\xb3\x1b[A", {kIgnored, K(Key::Up)}},
+           {"\xb3\r", {kIgnored, K(Key::Enter, 13)}},
+           {"\xb3"
+            "0",
+            {kIgnored, Ch('0')}},
+           {"\xb3\x1b[?62;22c", {kIgnored, R(Reply::Kind::PrimaryAttributes)}},
+           // bytes that begin no character of any such set
+           {"\x80"
+            "a",
+            {kNoCharacter, Ch('a')}},
+           {"\xff\x40", {kNoCharacter, Ch('@')}},
+       }},
+      {"GB18030",
+       gb18030,
+       {
+           {"\x81\x30\x87\x35", {Ch(0x80)}},                // Ç, in four bytes
+           {"\xd4\x53\xa1\xc0", {kNoCharacter, Ch(0xF1)}},  // 許±
+           {"\x81\x30\x81\x1b[A", {kIgnored, K(Key::Up)}},
+           {"\x81\x30\xff\x30", {kIgnored, Ch('0')}},
+       }},
+      {"Shift_JIS",
+       shift_jis,
+       {
+           {"\x81\x7d", {Ch(0xF1)}},      // ±
+           {"\x83\x41", {kNoCharacter}},  // ア
+           {"\xb1"
+            "a",
+            {kNoCharacter, Ch('a')}},  // ｱ, in one byte
+       }},
+      {"Big5-HKSCS",
+       big5_hkscs,
+       {
+           {"\x88\xa7", {Ch(0x88)}},  // ê
+           // ê with a macron, one character of two code points
+           {"\x88\xa3"
+            "a",
+            {kNoCharacter, Ch('a')}},
+       }},
+      {"EUC-JP",
+       euc_jp,
+       {
+           {"\x8f\xaa\xae", {Ch(0x80)}},  // Ç, in three bytes
+           {"\x8e\xb1", {kNoCharacter}},  // ｱ
+           {"\xa1\xde", {Ch(0xF1)}},      // ±
+       }},
+  };
+  for (const auto& set : sets) {
+    SCOPED_TRACE(set.name);
+    ASSERT_TRUE(set.charset.multibyte());
+    ExpectDecodes(set.cases, InSet(set.charset));
+  }
+}
+
+TEST(DecodeText, ACharacterSplitAcrossReadsWaitsForItsRest) {
+  const Charset big5 = FromIconv("BIG5");
+  Feeder feeder(InSet(big5));
+  feeder.Add("x\xb3");
+  EXPECT_EQ(feeder.events(), Events{Ch('x')});
+  feeder.Add("\x5c");
+  feeder.Add("\xa1");
+  EXPECT_EQ(feeder.events(), (Events{Ch('x'), kNoCharacter}));
+  feeder.Add("\xd3");
+  EXPECT_EQ(feeder.events(), (Events{Ch('x'), kNoCharacter, Ch(0xF1)}));
+  // Its rest never came.
+  feeder.Add("\xa1");
+  feeder.TimeOut();
+  EXPECT_EQ(feeder.events(),
+            (Events{Ch('x'), kNoCharacter, Ch(0xF1), kIgnored}));
+
+  const Charset gb18030 = FromIconv("GB18030");
+  Feeder bytes(InSet(gb18030));
+  for (const char byte : "\x81\x30\x87"sv) {
+    bytes.Add(std::string_view(&byte, 1));
+    EXPECT_EQ(bytes.events(), Events{});
+  }
+  bytes.Add("\x35");
+  EXPECT_EQ(bytes.events(), Events{Ch(0x80)});
+  EXPECT_EQ(DecodeAllThenTimeOut("\x81\x30\x87", InSet(gb18030)),
+            Events{kIgnored});
+}
+
 TEST(DecodeMouse, SgrReports) {
   ExpectDecodes({
       {"\x1b[<0;10;5M", {Click(Action::Press, 0, 4, 9)}},
@@ -1013,13 +1140,13 @@ TEST(DecodeSplit, LongInputByteByByteAndRandomCuts) {
 // meets prefixes, cut-offs and junk no table lists.
 TEST(DecodeSplit, RandomBytesGiveTheSameEventsHoweverSplit) {
   const std::string_view pieces[] = {
-      "\x1b",  "\x1b",  "\x1b",   "[",      "[",    "O",    "P",
-      "]",     "\\",    "\x07",   "0",      "1",    "2",    "7",
-      ";",     ";",     ":",      "~",      "u",    "$",    "^",
-      "@",     "<",     "?",      ">",      "M",    "m",    "A",
-      "a",     "x",     " ",      "\r",     "\t",   "\x7f", "\xc3",
-      "\xa9",  "\xe2",  "\x82",   "\xf0",   "\x9f", "\x80", "\xff",
-      "[200~", "[201~", "[27;5;", "\x00"sv, "\x08", "x1",   "[?1;2c",
+      "\x1b",   "\x1b", "\x1b",  "[",     "[",      "O",      "P",    "]",
+      "\\",     "\x07", "0",     "1",     "2",      "7",      ";",    ";",
+      ":",      "~",    "u",     "$",     "^",      "@",      "<",    "?",
+      ">",      "M",    "m",     "A",     "a",      "x",      " ",    "\r",
+      "\t",     "\x7f", "\xc3",  "\xa9",  "\xe2",   "\x82",   "\xf0", "\x9f",
+      "\x80",   "\xff", "[200~", "[201~", "[27;5;", "\x00"sv, "\x08", "x1",
+      "[?1;2c", "\xb3", "\xa1",  "\xfa",  "\x81",   "0",      "\xd3", "\x87",
   };
   const std::string long_run(70, '1');
   const std::string long_string(4100, 's');
@@ -1034,7 +1161,11 @@ TEST(DecodeSplit, RandomBytesGiveTheSameEventsHoweverSplit) {
   other.keys = keys;
   other.answer_due = true;
   other.bare_08_is_ctrl_backspace = true;
-  const DecodeContext contexts[] = {{}, latin1, other};
+  // Sets of several bytes a character, of two bytes and of up to four.
+  const Charset big5 = FromIconv("BIG5");
+  const Charset gb18030 = FromIconv("GB18030");
+  const DecodeContext contexts[] = {
+      {}, latin1, other, InSet(big5), InSet(gb18030)};
   std::mt19937 random(7);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) + 1);
   for (int trial = 0; trial < 300; ++trial) {

@@ -104,6 +104,15 @@ TEST(MakeOutputOptions, BuildsTheChosenSet) {
   std::string sent;
   latin1.charset.Append(sent, 0x82);  // é
   EXPECT_EQ(sent, "\xe9");
+  // Big5, where the locale shows ± two cells wide and a box line in one.
+  environment.codeset = "BIG5";
+  environment.wide_glyphs.set(0xF1);
+  const OutputOptions big5 = MakeOutputOptions(choice, environment);
+  EXPECT_TRUE(big5.charset.multibyte());
+  sent.clear();
+  big5.charset.Append(sent, 0xF1);
+  big5.charset.Append(sent, 0xC4);
+  EXPECT_EQ(sent, "?\xa2\x77");
   // A set iconv does not know: ASCII, and '?' for the rest.
   environment.codeset = "NO-SUCH-SET";
   sent.clear();
