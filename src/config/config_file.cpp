@@ -39,8 +39,11 @@ struct alignas(4096) ReadBuffer {
 // turns it away. A regular file ignores the flag.
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-// Filesystems without preallocation still take the write itself.
-constexpr int kNoPreallocation[] = {EOPNOTSUPP, ENOSYS};
+// Filesystems without preallocation still take the write itself. A file
+// size limit is the write's to meet too: tmpfs refuses the reservation
+// past it already, ext4 does not, and either way the report should name
+// the line that crossed it.
+constexpr int kLeftToTheWrite[] = {EOPNOTSUPP, ENOSYS, EFBIG};
 
 template <std::size_t N>
 bool IsOneOf(int err, const int (&values)[N]) {
@@ -220,7 +223,7 @@ std::optional<Failure> Rewrite(int fd, const SaveImage& image, off_t old_size,
   if (RetryOnEintr([&] {
         return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, new_size);
       }) != 0 &&
-      !IsOneOf(errno, kNoPreallocation)) {
+      !IsOneOf(errno, kLeftToTheWrite)) {
     return Failure{errno, Place::SaveReserve};
   }
   const auto covered =
