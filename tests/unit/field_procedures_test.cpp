@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,9 @@ TEST(KeyPress, FieldTableClassesAndEnterChain) {
       KeyClass::FreeText, KeyClass::Digits, KeyClass::FreeText,
       KeyClass::Digits,   KeyClass::Digits, KeyClass::YesNo};
   for (int n = 1; n <= 12; ++n) {
-    EXPECT_EQ(kForm1[TextIndex(n)].key_class, expected[n - 1]) << n;
+    EXPECT_EQ(FieldKeyClass(TextIndex(n)), expected[n - 1]) << n;
   }
+  EXPECT_THROW(FieldKeyClass(ControlIndex("Label1")), std::logic_error);
   ScriptedForm1 run;
   for (int step = 1; step <= 12; ++step) {
     run.form.HandleKey(kEnter);
