@@ -103,6 +103,15 @@ mode_t RequireRegularFile(int fd, Place place) {
   return info.st_mode;
 }
 
+// The file opened for reading only, as a reader that takes no lock needs
+// it.
+int OpenForReading(const std::string& path) {
+  FileDescriptor file(Open(path, O_RDONLY | kOpenFlags));
+  if (file.get() < 0) ThrowErrno(errno, Place::LoadOpen);
+  RequireRegularFile(file.get(), Place::LoadOpen);
+  return file.release();
+}
+
 // The file opened read-write, as the save will need it. One that opens for
 // reading only is turned away with the error its save would meet; one that
 // does not open at all, with the load's own error.
@@ -149,6 +158,18 @@ void RequireWriteBit(mode_t mode) {
   if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     Throw(errors::kPathFileAccess, Place::SaveOpen, Cause::NoWriteBit);
   }
+}
+
+// The item that a load reading bytes would have reached: the first one
+// they do not end before their last byte.
+std::uint8_t ItemReached(std::string_view bytes) {
+  ItemStream stream = ItemStream::Over(bytes);
+  std::uint8_t item = 1;
+  while (item < kFieldCount && stream.Next(kFields[item - 1].width) &&
+         stream.consumed() < bytes.size()) {
+    ++item;
+  }
+  return item;
 }
 
 ConfigRecord ReadRecord(int fd) {
@@ -327,9 +348,7 @@ ConfigFile::~ConfigFile() {
 
 ConfigRecord ConfigFile::Load() {
   if (access_ == Access::Read) {
-    FileDescriptor file(Open(path_, O_RDONLY | kOpenFlags));
-    if (file.get() < 0) ThrowErrno(errno, Place::LoadOpen);
-    RequireRegularFile(file.get(), Place::LoadOpen);
+    FileDescriptor file(OpenForReading(path_));
     return ReadRecord(file.get());
   }
   FileDescriptor file(OpenForEditing(path_));
@@ -370,6 +389,20 @@ void ConfigFile::SaveConfig(const FieldTexts& texts) {
     ThrowErrno(failure->err, failure->place, failure->line);
   }
   if (const int err = file.Close()) ThrowErrno(err, Place::SaveClose);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  FileDescriptor file(OpenForReading(path));
+  const auto buffer = std::make_unique_for_overwrite<ReadBuffer>();
+  std::string bytes;
+  for (;;) {
+    const ssize_t got = RetryOnEintr([&] {
+      return ::read(file.get(), buffer->bytes, sizeof buffer->bytes);
+    });
+    if (got < 0) ThrowErrno(errno, Place::LoadRead, ItemReached(bytes));
+    if (got == 0) return bytes;
+    bytes.append(buffer->bytes, static_cast<std::size_t>(got));
+  }
 }
 
 }  // namespace config

@@ -50,4 +50,10 @@ class ConfigFile {
   int fd_ = -1;
 };
 
+// Every byte of the file at path, for a reader that looks past the twelve
+// items: opened as a ConfigFile for reading opens it, with no lock and
+// nothing written. Throws errors::ProgramError where the load would: at
+// LoadOpen, or at LoadRead for the item the bytes read so far had reached.
+std::string ReadWholeFile(const std::string& path);
+
 }  // namespace config

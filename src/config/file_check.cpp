@@ -146,7 +146,10 @@ std::vector<Item> ReadItems(std::string_view bytes, std::size_t count) {
 }
 
 std::string Quote(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  std::string quoted = "'";
+  quoted += text;
+  quoted += '\'';
+  return quoted;
 }
 
 class Findings {

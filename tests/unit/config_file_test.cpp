@@ -372,6 +372,26 @@ TEST_F(ConfigFileTest, ReadingTakesNoLockAndNeedsNoWriteAccess) {
             (ProgramError{75, Place::LoadOpen, 0, Cause::System, EISDIR}));
 }
 
+// The whole file, past the twelve items and a 0x1A byte, read beside an
+// editor and without write access; what cannot be opened fails as the
+// load fails.
+TEST_F(ConfigFileTest, ReadWholeFileReadsEveryByte) {
+  const std::string bytes =
+      std::string(kTwelveLines) + "more\r\n\x1A" + std::string(200000, 'x');
+  WriteFile(kFileName, bytes);
+  const auto editing = Loaded();
+  ASSERT_EQ(::chmod(kFileName, 0444), 0);
+  EXPECT_EQ(ReadWholeFile(kFileName), bytes);
+
+  EXPECT_EQ(ErrorOf([] { ReadWholeFile("MISSING.CFG"); }),
+            (ProgramError{53, Place::LoadOpen, 0, Cause::System, ENOENT}));
+  EXPECT_EQ(ErrorOf([] { ReadWholeFile("."); }),
+            (ProgramError{75, Place::LoadOpen, 0, Cause::System, EISDIR}));
+  ASSERT_EQ(::mkfifo("FIFO.CFG", 0666), 0);
+  EXPECT_EQ(ErrorOf([] { ReadWholeFile("FIFO.CFG"); }),
+            (ProgramError{75, Place::LoadOpen, 0, Cause::NotRegularFile}));
+}
+
 // Whatever holds the name by the time of the save, only the loaded file is
 // ever written: another file in its place is refused and left as it is,
 // and the loaded file, no longer under that name, is left as it was.
