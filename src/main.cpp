@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/check_command.h"
 #include "editor/command_line.h"
 #include "editor/diagnostic.h"
 #include "editor/program.h"
@@ -13,8 +14,8 @@
 
 namespace {
 
-// --help and --version: a failed write (a full disk, a closed pipe) is an
-// error, not a silent success.
+// What --help, --version and --check print: a failed write (a full disk, a
+// closed pipe) is an error, not a silent success.
 int Print(std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
       std::fflush(stdout) != 0) {
@@ -44,10 +45,15 @@ int main(int argc, char** argv) {
       return editor::kExitUsage;
     // Each command is built on a branch of its own; until they are merged
     // the base only parses them.
+    case editor::CommandLine::Action::Check: {
+      const editor::CheckOutcome outcome =
+          editor::RunCheck(editor::ResolveOptions(line.path).config_path);
+      return Print(outcome.listing) == editor::kExitSaved ? outcome.exit_code
+                                                          : editor::kExitError;
+    }
     case editor::CommandLine::Action::Print:
     case editor::CommandLine::Action::Get:
     case editor::CommandLine::Action::Set:
-    case editor::CommandLine::Action::Check:
     case editor::CommandLine::Action::Init:
       std::fputs("callback-config: not built yet\n", stderr);
       return editor::kExitUsage;
