@@ -15,7 +15,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from harness import PaneTest, EXAMPLE_VALUES, cfg_bytes, cause_line  # noqa: E402
+from harness import (  # noqa: E402
+    PaneTest, EXAMPLE_VALUES, cfg_bytes, cause_line)
 
 NOBODY = 65534
 REPORT = "%s in module FORM1    at address %s"
