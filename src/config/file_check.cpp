@@ -41,8 +41,9 @@ class Lines {
     if (!rest.empty()) lines_.push_back({begin, data_end, LineEnd::None});
     // Spaces alone, with no line end, are skipped before an item that never
     // comes: the load finds no line there.
-    counted_ = lines_.size() - (!rest.empty() && rest.find_first_not_of(' ') ==
-                                                     std::string_view::npos);
+    const bool spaces_only =
+        !rest.empty() && rest.find_first_not_of(' ') == std::string_view::npos;
+    counted_ = lines_.size() - (spaces_only ? 1 : 0);
     for (const Line& line : lines_) starts_.push_back(line.begin);
     if (rest.empty()) starts_.push_back(begin);
   }
@@ -129,6 +130,9 @@ std::vector<Item> ReadItems(std::string_view bytes, std::size_t count) {
       status = reader.Feed(bytes.substr(at), used);
       at += used;
       if (status == Status::NeedMore) {
+        if (at != bytes.size()) {
+          throw std::logic_error("ItemReader asked for more and left bytes");
+        }
         status = reader.Finish();
         over = true;
       }
