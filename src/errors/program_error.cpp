@@ -79,8 +79,7 @@ std::ostream& operator<<(std::ostream& out, const ProgramError& error) {
   return out << "{number " << error.number << ", place "
              << static_cast<int>(error.place) << ", line "
              << static_cast<int>(error.line) << ", cause "
-             << static_cast<int>(error.cause) << ", errno " << error.err
-             << "}";
+             << static_cast<int>(error.cause) << ", errno " << error.err << "}";
 }
 
 std::string_view ErrorText(int number) {
