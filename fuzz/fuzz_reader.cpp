@@ -1,7 +1,8 @@
 // Any bytes as CALLBACK.CFG: the streaming reader must give the same twelve
 // values (or the same item without data) however the file arrives in reads,
-// must agree with a plain one-pass reading of the rules, and a save of what
-// it read, or of any texts, must read back without a field moving.
+// must agree with a plain one-pass reading of the rules and with the file's
+// check, and a save of what it read, or of any texts, must read back
+// without a field moving.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -13,6 +14,7 @@
 
 #include "config/config_record.h"
 #include "config/config_writer.h"
+#include "config/file_check.h"
 #include "config/item_stream.h"
 #include "fuzz_support.h"
 
@@ -264,6 +266,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   FUZZ_CHECK(SameResult(whole, plain), "reader: " + Describe(whole) +
                                            "\nrules: " + Describe(plain) +
                                            "\nfile: " + fuzz::Escaped(bytes));
+
+  // The file's check reads it by the same rules: it fails where the load
+  // does, and its own bookkeeping of where each item lies holds.
+  const config::FileCheck check = config::CheckFile(bytes);
+  FUZZ_CHECK(
+      check.past_end_item == (whole.Complete() ? 0 : whole.past_end_at + 1),
+      "check: item " + std::to_string(check.past_end_item) +
+          "\nload: " + Describe(whole));
 
   if (whole.Complete()) {
     CheckSaveReadsBack(whole.values, /*texts_were_loaded=*/true);

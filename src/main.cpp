@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/check_command.h"
 #include "editor/command_line.h"
 #include "editor/command_output.h"
 #include "editor/diagnostic.h"
@@ -27,6 +28,13 @@ int main(int argc, char** argv) {
       std::fputs((line.error + "\n").c_str(), stderr);
       std::fwrite(editor::kTryHelp.data(), 1, editor::kTryHelp.size(), stderr);
       return editor::kExitUsage;
+    case editor::CommandLine::Action::Check: {
+      const editor::CheckOutcome outcome =
+          editor::RunCheck(editor::ResolveOptions(line.path).config_path);
+      return editor::PrintOut(outcome.listing) == editor::kExitSaved
+                 ? outcome.exit_code
+                 : editor::kExitError;
+    }
     case editor::CommandLine::Action::Print:
       return editor::PrintSettings(editor::ResolveOptions(line.path),
                                    line.json);
@@ -37,11 +45,6 @@ int main(int argc, char** argv) {
                                  line.assignments);
     case editor::CommandLine::Action::Init:
       return editor::InitConfig(editor::ResolveOptions(line.path));
-    // Built on a branch of its own; until it is merged the base only
-    // parses it.
-    case editor::CommandLine::Action::Check:
-      std::fputs("callback-config: not built yet\n", stderr);
-      return editor::kExitUsage;
     case editor::CommandLine::Action::Edit:
     case editor::CommandLine::Action::View:
       break;

@@ -51,12 +51,17 @@ bool IsOneOf(int err, const int (&values)[N]) {
          std::end(values);
 }
 
-[[noreturn]] void Throw(int number, Place place, std::uint8_t line = 0) {
-  throw ProgramError{number, place, line};
+using errors::Cause;
+
+// A refusal of this program's own, with no errno behind it.
+[[noreturn]] void Throw(int number, Place place, Cause cause,
+                        std::uint8_t line = 0) {
+  throw ProgramError{number, place, line, cause};
 }
 
 [[noreturn]] void ThrowErrno(int err, Place place, std::uint8_t line = 0) {
-  Throw(errors::ErrorNumberFromErrno(err), place, line);
+  throw ProgramError{errors::ErrorNumberFromErrno(err), place, line,
+                     Cause::System, err};
 }
 
 class FileDescriptor {
@@ -87,11 +92,27 @@ int Open(const std::string& path, int flags, mode_t mode = 0) {
 }
 
 // Only a regular file can be read and rewritten in place; a directory, a
-// FIFO or a device is refused.
-void RequireRegularFile(int fd, Place place) {
+// FIFO or a device is refused. Returns the file's mode.
+mode_t RequireRegularFile(int fd, Place place) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) ThrowErrno(errno, place);
-  if (!S_ISREG(info.st_mode)) Throw(errors::kPathFileAccess, place);
+  if (S_ISDIR(info.st_mode)) {
+    throw ProgramError{errors::kPathFileAccess, place, 0, Cause::System,
+                       EISDIR};
+  }
+  if (!S_ISREG(info.st_mode)) {
+    Throw(errors::kPathFileAccess, place, Cause::NotRegularFile);
+  }
+  return info.st_mode;
+}
+
+// The file opened for reading only, as a reader that takes no lock needs
+// it.
+int OpenForReading(const std::string& path) {
+  FileDescriptor file(Open(path, O_RDONLY | kOpenFlags));
+  if (file.get() < 0) ThrowErrno(errno, Place::LoadOpen);
+  RequireRegularFile(file.get(), Place::LoadOpen);
+  return file.release();
 }
 
 // The file opened read-write, as the save will need it. One that opens for
@@ -108,13 +129,50 @@ int OpenForEditing(const std::string& path) {
   ThrowErrno(write_error, Place::SaveOpen);
 }
 
-// One editor per file. Only another holder stops the run: a file system
-// that keeps no locks (ENOLCK, EOPNOTSUPP, EINVAL) is edited without one.
+// Where a lock is refused because another holds one (flock's EWOULDBLOCK
+// is EAGAIN).
+constexpr int kLockHeld[] = {EAGAIN, EACCES};
+
+// One editor per file, and none beside a program that holds a record lock
+// on it. Two locks, each tied to this open file, so that both end with the
+// close at the save: flock, which another editor takes, and a write lock
+// over the whole file, which programs that lock with fcntl or lockf take
+// and see. Only another holder stops the run: a file system that keeps no
+// locks (ENOLCK, EOPNOTSUPP, EINVAL) is edited without one.
 void LockForEditing(int fd) {
   if (RetryOnEintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 &&
-      errno == EWOULDBLOCK) {
-    throw EditedElsewhere{};
+      IsOneOf(errno, kLockHeld)) {
+    Throw(errors::kPermissionDenied, Place::LoadLock, Cause::HeldByEditor);
   }
+  struct flock whole_file {};
+  whole_file.l_type = F_WRLCK;
+  whole_file.l_whence = SEEK_SET;
+  if (RetryOnEintr([&] { return ::fcntl(fd, F_OFD_SETLK, &whole_file); }) !=
+          0 &&
+      IsOneOf(errno, kLockHeld)) {
+    Throw(errors::kPermissionDenied, Place::LoadLock, Cause::RecordLocked);
+  }
+}
+
+// A file that no one may write, whatever the permissions let root do: its
+// mode says it is not to be changed, so it is refused as the save of a
+// read-only file would be.
+void RequireWriteBit(mode_t mode) {
+  if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    Throw(errors::kPathFileAccess, Place::SaveOpen, Cause::NoWriteBit);
+  }
+}
+
+// The item that a load reading bytes would have reached: the first one
+// they do not end before their last byte.
+std::uint8_t ItemReached(std::string_view bytes) {
+  ItemStream stream = ItemStream::Over(bytes);
+  std::uint8_t item = 1;
+  while (item < kFieldCount && stream.Next(kFields[item - 1].width) &&
+         stream.consumed() < bytes.size()) {
+    ++item;
+  }
+  return item;
 }
 
 ConfigRecord ReadRecord(int fd) {
@@ -131,7 +189,7 @@ ConfigRecord ReadRecord(int fd) {
   for (std::size_t i = 0; i < kFieldCount; ++i) {
     item = static_cast<std::uint8_t>(i + 1);
     if (!stream.Next(kFields[i].width)) {
-      Throw(errors::kInputPastEnd, Place::LoadRead, item);
+      Throw(errors::kInputPastEnd, Place::LoadRead, Cause::PastEnd, item);
     }
     record.Field(i) = stream.value();
   }
@@ -261,7 +319,15 @@ void CreateAnew(const std::string& path, const SaveImage& image) {
   FileDescriptor file(
       Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666));
   if (file.get() < 0) {
-    Throw(errors::CreateErrorNumberFromErrno(errno), Place::SaveCreate);
+    const int err = errno;
+    struct stat named {};
+    // The name that stat found nothing behind is still there: a link.
+    const Cause cause =
+        ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)
+            ? Cause::DanglingLink
+            : Cause::System;
+    throw ProgramError{errors::CreateErrorNumberFromErrno(err),
+                       Place::SaveCreate, 0, cause, err};
   }
   std::string no_old_bytes;
   bool undoable = true;
@@ -285,13 +351,11 @@ ConfigFile::~ConfigFile() {
 
 ConfigRecord ConfigFile::Load() {
   if (access_ == Access::Read) {
-    FileDescriptor file(Open(path_, O_RDONLY | kOpenFlags));
-    if (file.get() < 0) ThrowErrno(errno, Place::LoadOpen);
-    RequireRegularFile(file.get(), Place::LoadOpen);
+    FileDescriptor file(OpenForReading(path_));
     return ReadRecord(file.get());
   }
   FileDescriptor file(OpenForEditing(path_));
-  RequireRegularFile(file.get(), Place::LoadOpen);
+  RequireWriteBit(RequireRegularFile(file.get(), Place::LoadOpen));
   LockForEditing(file.get());
   // Only a hint for a long first line: more read-ahead, nothing else.
   ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -318,7 +382,7 @@ void ConfigFile::SaveConfig(const FieldTexts& texts) {
   // Removed and replaced, renamed over, or a link to another file: that
   // file is not this run's to write.
   if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
-    Throw(errors::kPathFileAccess, Place::SaveLookup);
+    Throw(errors::kPathFileAccess, Place::SaveLookup, Cause::NameMoved);
   }
   std::string old_bytes;
   bool undoable = true;
@@ -328,6 +392,20 @@ void ConfigFile::SaveConfig(const FieldTexts& texts) {
     ThrowErrno(failure->err, failure->place, failure->line);
   }
   if (const int err = file.Close()) ThrowErrno(err, Place::SaveClose);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  FileDescriptor file(OpenForReading(path));
+  const auto buffer = std::make_unique_for_overwrite<ReadBuffer>();
+  std::string bytes;
+  for (;;) {
+    const ssize_t got = RetryOnEintr([&] {
+      return ::read(file.get(), buffer->bytes, sizeof buffer->bytes);
+    });
+    if (got < 0) ThrowErrno(errno, Place::LoadRead, ItemReached(bytes));
+    if (got == 0) return bytes;
+    bytes.append(buffer->bytes, static_cast<std::size_t>(got));
+  }
 }
 
 }  // namespace config

@@ -1,6 +1,6 @@
 // The thin I/O shell around CALLBACK.CFG: the load procedure's reading and
-// SaveConfig. Failures throw errors::ProgramError; a file that another
-// editor holds throws EditedElsewhere.
+// SaveConfig. Failures throw errors::ProgramError, a file that another
+// editor holds among them.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +11,6 @@
 namespace config {
 
 inline constexpr char kFileName[] = "CALLBACK.CFG";
-
-// Another run holds the file: this one must not draw, write or report an
-// error of the file, only say so and end.
-struct EditedElsewhere {};
 
 // The file one run edits, from the load to the save. The load opens it
 // once, following a symbolic link there at that moment, and keeps it open
@@ -53,5 +49,11 @@ class ConfigFile {
   Access access_;
   int fd_ = -1;
 };
+
+// Every byte of the file at path, for a reader that looks past the twelve
+// items: opened as a ConfigFile for reading opens it, with no lock and
+// nothing written. Throws errors::ProgramError where the load would: at
+// LoadOpen, or at LoadRead for the item the bytes read so far had reached.
+std::string ReadWholeFile(const std::string& path);
 
 }  // namespace config

@@ -2,20 +2,85 @@
 
 #include <unistd.h>
 
+#include <cstring>
+#include <utility>
+
+#include "config/config_file.h"
+#include "config/file_check.h"
 #include "editor/command_line.h"
+#include "editor/diagnostic.h"
 #include "editor/fatal_error.h"
 #include "platform/system_call.h"
 
 namespace editor {
+namespace {
+
+using errors::Cause;
+
+constexpr std::pair<Cause, std::string_view> kCauseTexts[] = {
+    {Cause::NotRegularFile, "not a regular file"},
+    {Cause::NoWriteBit, "the file has no write permission"},
+    {Cause::HeldByEditor, "another editor holds the file"},
+    {Cause::RecordLocked, "another program holds a lock on the file"},
+    {Cause::PastEnd, "the data ends before the twelfth setting"},
+    {Cause::NameMoved,
+     "the name now leads to another file, which was not written"},
+    {Cause::DanglingLink,
+     "the name is a symbolic link that leads nowhere; nothing was written "
+     "through it"},
+};
+
+std::string CauseText(const errors::ProgramError& error,
+                      std::string_view past_end_cause) {
+  if (error.cause == Cause::System) {
+    return error.err == 0 ? std::string(errors::ErrorText(error.number))
+                          : std::strerror(error.err);
+  }
+  if (error.cause == Cause::PastEnd && !past_end_cause.empty()) {
+    return std::string(past_end_cause);
+  }
+  for (const auto& [cause, text] : kCauseTexts) {
+    if (cause == error.cause) return std::string(text);
+  }
+  return std::string(errors::ErrorText(error.number));
+}
+
+// Why a load that failed ran out of data, read afresh from the file; empty
+// if it cannot be read now.
+std::string PastEndCauseOf(std::string_view path) {
+  try {
+    return config::PastEndCause(
+        config::CheckFile(config::ReadWholeFile(std::string(path))));
+  } catch (const errors::ProgramError&) {
+    return {};
+  }
+}
+
+}  // namespace
 
 Console CheckConsole() {
   return {terminal::IsTerminal(STDIN_FILENO),
           terminal::IsTerminal(STDOUT_FILENO)};
 }
 
-int ReportFatalError(const errors::ProgramError& error,
-                     std::string_view /*path*/, terminal::Tty* tty,
-                     Console console) {
+std::string CauseLine(const errors::ProgramError& error, std::string_view path,
+                      bool utf8, std::string_view past_end_cause) {
+  std::string line(kProgramName);
+  line += ": ";
+  line += Quoted(path, utf8);
+  line += ": ";
+  line += Spelt(CauseText(error, past_end_cause), utf8);
+  // The file opened for reading but not for writing: the load refused it
+  // so that no edits are made in vain, and a read-only form needs neither.
+  if (error.place == errors::Place::SaveOpen) {
+    line += "; --view shows it read only";
+  }
+  line += '\n';
+  return line;
+}
+
+int ReportFatalError(const errors::ProgramError& error, std::string_view path,
+                     terminal::Tty* tty, Console console) {
   // The form stays on screen; only the modes are given back, so that the
   // report is written in the terminal's own colours and the prompt's key is
   // not a mouse report.
@@ -27,6 +92,10 @@ int ReportFatalError(const errors::ProgramError& error,
     terminal::WaitForOneKey(STDIN_FILENO);
     platform::WriteAll(STDOUT_FILENO, "\r\n");
   }
+  const std::string past_end_cause =
+      error.cause == Cause::PastEnd ? PastEndCauseOf(path) : std::string();
+  platform::WriteAll(STDERR_FILENO,
+                     CauseLine(error, path, LocaleIsUtf8(), past_end_cause));
   return kExitError;
 }
 

@@ -1,7 +1,9 @@
 // The fatal error report as the user meets it: the report line on standard
-// output, the key prompt on a console, and the run's exit status.
+// output, the key prompt on a console, the run's exit status, and then on
+// standard error the line that says why.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "errors/program_error.h"
@@ -16,6 +18,13 @@ struct Console {
 };
 
 Console CheckConsole();
+
+// The line after the report: the program, the file and the cause, the
+// system's reason or the rule that refused the operation, with control
+// bytes in them spelt out. past_end_cause: for a load that ran out of
+// data, why, as the file's check tells it; empty where it could not.
+std::string CauseLine(const errors::ProgramError& error, std::string_view path,
+                      bool utf8, std::string_view past_end_cause);
 
 // Writes the report for error, met on the file at path, and returns the
 // exit status. tty: the terminal the form was shown on, which gets its modes

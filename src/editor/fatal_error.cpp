@@ -21,6 +21,7 @@ constexpr unsigned kLineStep = 0x1C;
 constexpr PlaceOffset kPlaceOffsets[] = {
     {errors::Place::FormCreate, 0x0012, 0},
     {errors::Place::LoadOpen, 0x0047, 0},
+    {errors::Place::LoadLock, 0x0054, 0},
     {errors::Place::LoadRead, 0x0062, kLineStep},
     {errors::Place::SaveOpen, 0x01E2, 0},
     {errors::Place::SaveLookup, 0x01D4, 0},

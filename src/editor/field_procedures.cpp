@@ -1,5 +1,8 @@
 #include "editor/field_procedures.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace editor {
 
 namespace {
@@ -25,7 +28,8 @@ constexpr KeyRule kAnyOtherCode = {0, 0, Action::Keep, Action::Discard,
                                    Action::Discard};
 
 // The record's binding: the field that shows each record field, in file
-// order. Each field's key class and Enter successor are in kForm1.
+// order. Each field takes the keys of its record field's key class
+// (config::kFields); its Enter successor is in kForm1.
 constexpr std::string_view kFieldNames[config::kFieldCount] = {
     "Text1", "Text2", "Text3", "Text4",  "Text5",  "Text6",
     "Text7", "Text8", "Text9", "Text10", "Text11", "Text12",
@@ -35,6 +39,14 @@ constexpr std::string_view kFieldNames[config::kFieldCount] = {
 
 int FieldControl(std::size_t record_field) {
   return ControlIndex(kFieldNames[record_field]);
+}
+
+KeyClass FieldKeyClass(int control) {
+  for (std::size_t i = 0; i < config::kFieldCount; ++i) {
+    if (FieldControl(i) == control) return config::kFields[i].key_class;
+  }
+  throw std::logic_error("control " + std::to_string(control) +
+                         " shows no setting");
 }
 
 std::int16_t FilterKeyCode(KeyClass key_class, std::int16_t key_code) {
@@ -90,7 +102,7 @@ void Form1Procedures::KeyPress(forms::Form& form, int control,
     if (save_config_) save_config_(CurrentFieldTexts(form));
     end_program_();
   } else {
-    key_code = FilterKeyCode(field.key_class, key_code);
+    key_code = FilterKeyCode(FieldKeyClass(control), key_code);
   }
 }
 

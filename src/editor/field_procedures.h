@@ -15,6 +15,10 @@ namespace editor {
 // order).
 int FieldControl(std::size_t record_field);
 
+// The key class of the setting that field control shows. Throws
+// std::logic_error for a control that shows none.
+KeyClass FieldKeyClass(int control);
+
 // What a key-press procedure does with key code k apart from Enter and
 // Escape: k unchanged, changed, or set to 0.
 std::int16_t FilterKeyCode(KeyClass key_class, std::int16_t key_code);

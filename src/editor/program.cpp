@@ -97,10 +97,6 @@ RunOutcome Run(const Options& options) {
   } catch (const errors::ProgramError& error) {
     return {ReportFatalError(error, options.config_path, tty.get(), console),
             0};
-  } catch (const config::EditedElsewhere&) {
-    Complain(Quoted(options.config_path, LocaleIsUtf8()) +
-             " is being edited elsewhere");
-    return {kExitError, 0};
   }
 }
 

@@ -12,18 +12,16 @@ constexpr auto kField = forms::ControlKind::TextBox;
 constexpr auto kLeft = forms::Alignment::Left;
 constexpr auto kRight = forms::Alignment::Right;
 constexpr auto kCentre = forms::Alignment::Centre;
-using enum KeyClass;
 
 }  // namespace
 
 // The sysop's familiar layout: no row, column or tab index may move. ht and
 // wd are the height and width; attr is the colours, background * 16 +
 // foreground: 0x70 black on light grey, 0x1F bright white on blue, 0x71
-// blue on light grey. keys and Enter are the fields' own: the key class and
-// the field Enter moves to.
+// blue on light grey. Enter is the field Enter moves to.
 // clang-format off
 constexpr std::array<ScreenRow, kControlCount> kForm1 = {{
-// name       kind    row col  ht  wd  attr  caption                               align   tab  keys      Enter
+// name       kind    row col  ht  wd  attr  caption                               align   tab  Enter
   {"Form1",   kForm,    0,  0, 25, 80, 0x70, "",                                   kLeft,   -1},
   {"Label1",  kLabel,   1, 23,  1, 12, 0x70, "Sysop Name :",                       kRight,   0},
   {"Label2",  kLabel,   3, 19,  1, 16, 0x70, "Your Area Code :",                   kLeft,    1},
@@ -38,19 +36,19 @@ constexpr std::array<ScreenRow, kControlCount> kForm1 = {{
   {"Label11", kLabel,  21,  5,  1, 30, 0x70, "Minutes to add to users time :",     kLeft,   10},
   {"Label12", kLabel,  17,  6,  1, 29, 0x70, "New upgraded Security Level :",      kLeft,    8},
   {"Label13", kLabel,  19,  7,  1, 28, 0x70, "# of attemps to call user? :",       kLeft,    9},
-  {"Text1",   kField,   1, 37,  1, 37, 0x71, "",                                   kLeft,   11, FreeText, "Text2"},
-  {"Text2",   kField,   3, 37,  1,  4, 0x71, "",                                   kLeft,   12, Digits,   "Text3"},
-  {"Text3",   kField,   5, 37,  1,  4, 0x71, "",                                   kLeft,   13, YesNo,    "Text4"},
-  {"Text4",   kField,   7, 37,  1,  4, 0x71, "",                                   kLeft,   14, YesNo,    "Text5"},
-  {"Text5",   kField,   9, 37,  1,  4, 0x71, "",                                   kLeft,   15, YesNo,    "Text6"},
-  {"Text6",   kField,  11, 37,  1, 37, 0x71, "",                                   kLeft,   16, FreeText, "Text7"},
-  {"Text7",   kField,  13, 37,  1, 37, 0x71, "",                                   kLeft,   17, FreeText, "Text8"},
-  {"Text8",   kField,  15, 37,  1,  5, 0x71, "",                                   kLeft,   18, Digits,   "Text9"},
-  {"Text9",   kField,  17, 37,  1, 37, 0x71, "",                                   kLeft,   19, FreeText, "Text10"},
-  {"Text10",  kField,  19, 37,  1,  4, 0x71, "",                                   kLeft,   20, Digits,   "Text11"},
-  {"Text11",  kField,  21, 37,  1,  5, 0x71, "",                                   kLeft,   21, Digits,   "Text12"},
+  {"Text1",   kField,   1, 37,  1, 37, 0x71, "",                                   kLeft,   11, "Text2"},
+  {"Text2",   kField,   3, 37,  1,  4, 0x71, "",                                   kLeft,   12, "Text3"},
+  {"Text3",   kField,   5, 37,  1,  4, 0x71, "",                                   kLeft,   13, "Text4"},
+  {"Text4",   kField,   7, 37,  1,  4, 0x71, "",                                   kLeft,   14, "Text5"},
+  {"Text5",   kField,   9, 37,  1,  4, 0x71, "",                                   kLeft,   15, "Text6"},
+  {"Text6",   kField,  11, 37,  1, 37, 0x71, "",                                   kLeft,   16, "Text7"},
+  {"Text7",   kField,  13, 37,  1, 37, 0x71, "",                                   kLeft,   17, "Text8"},
+  {"Text8",   kField,  15, 37,  1,  5, 0x71, "",                                   kLeft,   18, "Text9"},
+  {"Text9",   kField,  17, 37,  1, 37, 0x71, "",                                   kLeft,   19, "Text10"},
+  {"Text10",  kField,  19, 37,  1,  4, 0x71, "",                                   kLeft,   20, "Text11"},
+  {"Text11",  kField,  21, 37,  1,  5, 0x71, "",                                   kLeft,   21, "Text12"},
   {"Label14", kLabel,  23,  1,  1, 34, 0x70, "Add Area Code for local Area LD? :", kLeft,   24},
-  {"Text12",  kField,  23, 37,  1,  4, 0x71, "",                                   kLeft,   25, YesNo,    "Text1"},
+  {"Text12",  kField,  23, 37,  1,  4, 0x71, "",                                   kLeft,   25, "Text1"},
 }};
 // clang-format on
 

@@ -1,17 +1,19 @@
 // Form1 and its 26 controls: one table that says, for each control, where
-// it is, how wide, in which colours, and for each field which keys it takes
-// and where Enter moves.
+// it is, how wide, in which colours, and for each field where Enter moves.
+// Which keys a field takes follows from the setting it shows (its key class
+// in config::kFields).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "config/config_record.h"
 #include "forms/form.h"
 
 namespace editor {
 
-enum class KeyClass : std::uint8_t { FreeText, Digits, YesNo };
+using config::KeyClass;
 
 // One control of Form1.
 struct ScreenRow {
@@ -21,8 +23,7 @@ struct ScreenRow {
   std::uint8_t colours;      // background * 16 + foreground, PC colours
   std::string_view caption;  // labels only
   forms::Alignment alignment;
-  int tab_index;                            // -1 for the form
-  KeyClass key_class = KeyClass::FreeText;  // fields only
+  int tab_index;                    // -1 for the form
   std::string_view successor = {};  // fields only: the field Enter moves to
 };
 

@@ -29,9 +29,6 @@ int SetSettings(const Options& options,
     return kExitSaved;
   } catch (const errors::ProgramError& error) {
     return ReportFatalError(error, options.config_path, nullptr, console);
-  } catch (const config::EditedElsewhere&) {
-    Complain(Quoted(options.config_path, utf8) + " is being edited elsewhere");
-    return kExitError;
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include "config/config_record.h"
 #include "editor/diagnostic.h"
-#include "editor/field_procedures.h"
 
 namespace editor {
 namespace {
@@ -43,11 +42,6 @@ std::optional<std::size_t> FindSetting(std::string_view name) {
   return std::nullopt;
 }
 
-KeyClass SettingKeyClass(std::size_t record_field) {
-  return kForm1.at(static_cast<std::size_t>(FieldControl(record_field)))
-      .key_class;
-}
-
 std::string UnknownSetting(std::string_view name, bool utf8) {
   return "no setting is called " + Quoted(name, utf8) +
          "; --help lists the names";
@@ -60,8 +54,8 @@ std::string SettingsHelp() {
     char line[80];
     std::snprintf(line, sizeof line, "  %2zu  %-24.*s %-7.*s %2zu\n", i + 1,
                   static_cast<int>(field.setting.size()), field.setting.data(),
-                  static_cast<int>(KindOf(SettingKeyClass(i)).size()),
-                  KindOf(SettingKeyClass(i)).data(), field.width);
+                  static_cast<int>(KindOf(field.key_class).size()),
+                  KindOf(field.key_class).data(), field.width);
     help += line;
   }
   return help;

@@ -16,9 +16,6 @@ namespace editor {
 // ("7", not "07" or "+7"). nullopt for anything else.
 std::optional<std::size_t> FindSetting(std::string_view name);
 
-// The key class of the field that shows record field i.
-KeyClass SettingKeyClass(std::size_t record_field);
-
 // The diagnostic for a name FindSetting does not know, without the
 // program's name or a newline; utf8 as for Quoted.
 std::string UnknownSetting(std::string_view name, bool utf8);

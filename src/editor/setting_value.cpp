@@ -71,7 +71,7 @@ std::string AtMost(std::size_t width, std::string_view unit) {
 
 CheckedValue CheckValue(std::size_t record_field, std::string_view value,
                         const terminal::Charset& charset) {
-  const KeyClass key_class = SettingKeyClass(record_field);
+  const KeyClass key_class = config::kFields[record_field].key_class;
   const std::size_t width = config::kFields[record_field].width;
   std::optional<std::string> text = TypedText(key_class, value, charset);
   if (!text) return Refused(std::string(CharacterRule(key_class)));

@@ -78,7 +78,8 @@ int CreateErrorNumberFromErrno(int err) {
 std::ostream& operator<<(std::ostream& out, const ProgramError& error) {
   return out << "{number " << error.number << ", place "
              << static_cast<int>(error.place) << ", line "
-             << static_cast<int>(error.line) << "}";
+             << static_cast<int>(error.line) << ", cause "
+             << static_cast<int>(error.cause) << ", errno " << error.err << "}";
 }
 
 std::string_view ErrorText(int number) {

@@ -12,6 +12,7 @@ namespace errors {
 enum class Place : std::uint8_t {
   FormCreate,
   LoadOpen,
+  LoadLock,  // one editor per file
   LoadRead,  // with the item number 1 to 12
   SaveOpen,
   SaveLookup,  // whether the name still leads to the loaded file
@@ -24,10 +25,25 @@ enum class Place : std::uint8_t {
   SaveClose,
 };
 
+// Why the operation failed. The report line never shows it; the line
+// after the report tells the user.
+enum class Cause : std::uint8_t {
+  System,          // the system call's own reason: the errno in err
+  NotRegularFile,  // a FIFO, a device or a socket of that name
+  NoWriteBit,      // no write permission bit at all, which root would pass
+  HeldByEditor,    // another editor holds the file's lock
+  RecordLocked,    // another program holds a record lock on the file
+  PastEnd,         // the data ended before the twelfth item began
+  NameMoved,       // at the save, the name leads to another file
+  DanglingLink,    // at the save, the name is a link that leads nowhere
+};
+
 struct ProgramError {
   int number;  // 7, 53, 61, 62, 67, 70, 75, or one without a text
   Place place;
   std::uint8_t line;  // 1 to 12 for LoadRead and SaveWrite, else 0
+  Cause cause = Cause::System;
+  int err = 0;  // for Cause::System, the errno of the call that failed
 
   friend bool operator==(const ProgramError&, const ProgramError&) = default;
 };

@@ -1,6 +1,7 @@
 #include "forms/form.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 
 #include "errors/program_error.h"
@@ -56,7 +57,7 @@ Form::Form(std::span<const ControlSpec> description, FormEvents& events)
   } catch (const std::bad_alloc&) {
     controls_.clear();
     throw errors::ProgramError{errors::kOutOfMemory, errors::Place::FormCreate,
-                               0};
+                               0, errors::Cause::System, ENOMEM};
   }
   events_.Load(*this);
 }

@@ -91,6 +91,12 @@ def cfg_bytes(values):
     return b"".join(v.encode("latin-1") + b"\r\n" for v in values)
 
 
+def cause_line(cause, path=b"CALLBACK.CFG"):
+    """The line on standard error after a report: the program, the file
+    and the cause."""
+    return b"callback-config: '" + path + b"': " + cause.encode() + b"\n"
+
+
 def pc_colour(ansi):
     # The PC palette swaps the red and blue bits of the ANSI one; the swap is
     # its own inverse.
@@ -222,8 +228,10 @@ class Pane:
                               + list(args), check=check,
                               capture_output=True, text=True)
 
-    def start(self, shell_line=None, env=None, stdout_to=None):
-        """Starts the program (or shell_line, where the program is $P)."""
+    def start(self, shell_line=None, env=None, stdout_to=None,
+              stderr_to=None):
+        """Starts the program (or shell_line, where the program is $P),
+        its standard output or error to a file if asked."""
         environment = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
                        "TERM": "tmux-256color", "P": os.path.abspath(PROGRAM)}
         environment.update(env or {})
@@ -232,6 +240,8 @@ class Pane:
         line = shell_line or '"$P"'
         if stdout_to:
             line += " > " + shlex_quote(stdout_to)
+        if stderr_to:
+            line += " 2> " + shlex_quote(stderr_to)
         command = "cd %s && env %s sh -c %s" % (
             shlex_quote(self.work), exports,
             shlex_quote(line + '; echo "rc=$?" > .rc; exec sleep 3600'))

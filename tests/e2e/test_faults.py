@@ -1,7 +1,8 @@
 """File faults on a real terminal: loads and saves that fail leave
-CALLBACK.CFG as it was and say why; a file that cannot be saved is refused
-before the form; the save writes only the file that was loaded, or a new
-one where its name is gone; one editor per file."""
+CALLBACK.CFG as it was and say why, in the report line and then on standard
+error; a file that cannot be saved is refused before the form; the save
+writes only the file that was loaded, or a new one where its name is gone;
+one editor per file, and none beside another program's record lock."""
 
 import ctypes
 import os
@@ -14,11 +15,13 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from harness import PaneTest, EXAMPLE_VALUES, cfg_bytes  # noqa: E402
+from harness import (  # noqa: E402
+    PaneTest, EXAMPLE_VALUES, cfg_bytes, cause_line)
 
 NOBODY = 65534
 REPORT = "%s in module FORM1    at address %s"
 LOAD_OPEN = "0F3C:0047"
+LOAD_LOCK = "0F3C:0054"
 SAVE_OPEN = "0F3C:01E2"
 SAVE_LOOKUP = "0F3C:01D4"
 SAVE_CREATE = "0F3C:01F0"
@@ -188,18 +191,33 @@ TRACED = ("%s -c 'import sys; sys.path.insert(0, sys.argv[1]); "
                   __file__)))))
 
 
+def stderr_of(pane):
+    with open(os.path.join(pane.dir, "stderr"), "rb") as f:
+        return f.read()
+
+
 class FaultTest(PaneTest):
-    def expect_report(self, pane, text, address, form_shown):
-        """The report line on the screen, the prompt after it, and exit code
-        255 once a key answers it."""
+    def start(self, pane, shell_line='"$P"'):
+        """Starts shell_line in pane, its standard error kept apart."""
+        pane.start(shell_line=shell_line,
+                   stderr_to=os.path.join(pane.dir, "stderr"))
+
+    def expect_report(self, pane, text, address, form_shown, cause):
+        """The report line on the screen, the prompt after it, and once a
+        key answers it, exit code 255 and the cause on standard error."""
         pane.wait_for(lambda: "Press any key" in pane.text()
                       or not pane.running(), "the report")
         screen = pane.text()
         self.assertIn(REPORT % (text, address), screen)
         self.assertIn("Press any key to return to system", screen)
         self.assertEqual("Sysop Name :" in screen, form_shown)
+        self.assertEqual(stderr_of(pane), b"")
         pane.keys("x")
         self.assertEqual(pane.exit_code(), 255)
+        self.assertEqual(stderr_of(pane), cause_line(cause))
+
+
+READ_ONLY = "; --view shows it read only"
 
 
 class LoadFaultTest(FaultTest):
@@ -231,48 +249,62 @@ class LoadFaultTest(FaultTest):
             hand_to_nobody(pane)
             return unprivileged('"$P"')
 
+        def no_write_bit(pane):
+            # The same, run by whoever runs the tests: root included, which
+            # could open it for writing.
+            os.chmod(pane.cfg_path, 0o444)
+            return '"$P"'
+
+        no_write_bit_cause = ("the file has no write permission"
+                              if os.geteuid() == 0 else "Permission denied")
         cases = [
             ("a directory of that name", directory, "Path/File access error",
-             LOAD_OPEN),
+             LOAD_OPEN, "Is a directory"),
             ("a FIFO of that name", fifo, "Path/File access error",
-             LOAD_OPEN),
+             LOAD_OPEN, "not a regular file"),
             ("a file the user may not read", unreadable,
-             "Path/File access error", LOAD_OPEN),
+             "Path/File access error", LOAD_OPEN, "Permission denied"),
             ("no descriptor left", descriptors_used_up, "Too many files",
-             LOAD_OPEN),
+             LOAD_OPEN, "Too many open files"),
             ("a file the user may read but not write", read_only,
-             "Path/File access error", SAVE_OPEN),
+             "Path/File access error", SAVE_OPEN,
+             "Permission denied" + READ_ONLY),
+            ("a file without a write permission bit", no_write_bit,
+             "Path/File access error", SAVE_OPEN,
+             no_write_bit_cause + READ_ONLY),
         ]
-        for what, prepare, text, address in cases:
+        for what, prepare, text, address, cause in cases:
             with self.subTest(what):
                 pane = self.pane()
                 shell_line = prepare(pane)
                 before = snapshot(pane.cfg_path)
-                pane.start(shell_line=shell_line)
+                self.start(pane, shell_line)
                 pane.wait_for(lambda: "Press any key" in pane.text()
                               or not pane.running(), "the report")
                 if not pane.running() and pane.exit_code() == NO_TRACE:
                     self.fail("this system does not let a process trace "
                               "its child (ptrace), which the test needs to "
                               "lower the descriptor limit")
-                self.expect_report(pane, text, address, form_shown=False)
+                self.expect_report(pane, text, address, form_shown=False,
+                                   cause=cause)
                 self.assertEqual(snapshot(pane.cfg_path), before)
 
 
 class SaveFaultTest(FaultTest):
-    def check_failed_save(self, pane, shell_line, meanwhile, text, address):
+    def check_failed_save(self, pane, shell_line, meanwhile, text, address,
+                          cause):
         """Starts shell_line, changes the name's value on the form, runs
         meanwhile(pane) while the form is shown, then presses Escape: the
-        save must fail with text at address, over the form, and leave
-        CALLBACK.CFG as it was just before Escape."""
-        pane.start(shell_line=shell_line)
+        save must fail with text at address, over the form, give cause, and
+        leave CALLBACK.CFG as it was just before Escape."""
+        self.start(pane, shell_line)
         pane.wait_for(lambda: "Hit ESC" in pane.text(), "the form")
         pane.type("Ann")
         meanwhile(pane)
         before = snapshot(pane.cfg_path)
         pane.wait_for(lambda: pane.field_text(1) == "Ann", "the typed name")
         pane.keys("Escape")
-        self.expect_report(pane, text, address, form_shown=True)
+        self.expect_report(pane, text, address, form_shown=True, cause=cause)
         self.assertEqual(snapshot(pane.cfg_path), before)
 
     def test_refused_saves_leave_the_file_alone(self):
@@ -299,20 +331,21 @@ class SaveFaultTest(FaultTest):
                 os.mkfifo(pane.cfg_path)
             return '"$P"', replace
 
+        moved = "the name now leads to another file, which was not written"
         cases = [
             ("no descriptor left for a new file", descriptors_used_up,
-             "Too many files", SAVE_CREATE),
+             "Too many files", SAVE_CREATE, "Too many open files"),
             ("a directory put in its place", replaced_by_directory,
-             "Path/File access error", SAVE_LOOKUP),
+             "Path/File access error", SAVE_LOOKUP, moved),
             ("a FIFO put in its place", replaced_by_fifo,
-             "Path/File access error", SAVE_LOOKUP),
+             "Path/File access error", SAVE_LOOKUP, moved),
         ]
-        for what, prepare, text, address in cases:
+        for what, prepare, text, address, cause in cases:
             with self.subTest(what):
                 pane = self.pane()
                 shell_line, meanwhile = prepare(pane)
                 self.check_failed_save(pane, shell_line, meanwhile, text,
-                                       address)
+                                       address, cause)
 
     def test_a_size_limit_met_past_the_old_end_puts_the_old_file_back(self):
         # The old file fits under the limit and the new one does not, so
@@ -326,14 +359,14 @@ class SaveFaultTest(FaultTest):
         self.assertGreater(len(image), limit)
         line = image[:limit].count(b"\r\n") + 1  # the line that hit it
         pane = self.pane()
-        pane.start(shell_line='prlimit --fsize=%d "$P"' % limit)
+        self.start(pane, 'prlimit --fsize=%d "$P"' % limit)
         pane.wait_for(lambda: "Hit ESC" in pane.text(), "the form")
         before = snapshot(pane.cfg_path)
         pane.type(name)
         pane.wait_for(lambda: shows_only(pane, 1, "N"), "the name")
         pane.keys("Escape")
         self.expect_report(pane, "Disk full", save_write_address(line),
-                           form_shown=True)
+                           form_shown=True, cause="File too large")
         self.assertEqual(snapshot(pane.cfg_path), before)
 
     def test_a_full_file_system_keeps_the_old_file(self):
@@ -351,7 +384,7 @@ class SaveFaultTest(FaultTest):
         # In a private namespace: a tiny tmpfs holding CALLBACK.CFG, filled
         # to the last block. When the program has ended, the file is copied
         # out where this test can read it.
-        pane.start(shell_line="unshare -m --propagation unchanged sh -c '"
+        self.start(pane, "unshare -m --propagation unchanged sh -c '"
                    + SMALL_DISK + " disk || exit 90; "
                    "cp CALLBACK.CFG disk/ && cd disk || exit 91; "
                    "dd if=/dev/zero of=fill bs=4096 2>/dev/null; "
@@ -362,15 +395,17 @@ class SaveFaultTest(FaultTest):
         pane.paste("x" * 5000)
         pane.wait_for(lambda: shows_only(pane, 1, "x"), "the paste")
         pane.keys("Escape")
-        self.expect_report(pane, "Disk full", SAVE_RESERVE, form_shown=True)
+        self.expect_report(pane, "Disk full", SAVE_RESERVE, form_shown=True,
+                           cause="No space left on device")
         with open(os.path.join(pane.work, "saved.cfg"), "rb") as f:
             self.assertEqual(f.read(), cfg_bytes(EXAMPLE_VALUES))
 
 
 class ChangedUnderTheFormTest(FaultTest):
-    def start(self):
+    def start_and_change_name(self):
         pane = self.pane()
-        pane.start_and_wait_form()
+        self.start(pane)
+        pane.wait_for(lambda: "Hit ESC" in pane.text(), "the form")
         pane.type("Ann")
         pane.wait_for(lambda: pane.field_text(1) == "Ann", "the typed name")
         return pane
@@ -382,13 +417,15 @@ class ChangedUnderTheFormTest(FaultTest):
         before = snapshot(other)
         pane.keys("Escape")
         self.expect_report(pane, "Path/File access error", SAVE_LOOKUP,
-                           form_shown=True)
+                           form_shown=True,
+                           cause="the name now leads to another file, "
+                           "which was not written")
         self.assertEqual(snapshot(other), before)
         with open(os.path.join(pane.work, "OLD.CFG"), "rb") as f:
             self.assertEqual(f.read(), cfg_bytes(EXAMPLE_VALUES))
 
     def test_a_file_renamed_over_it_is_left_alone(self):
-        pane = self.start()
+        pane = self.start_and_change_name()
         os.link(pane.cfg_path, os.path.join(pane.work, "OLD.CFG"))
         newcomer = os.path.join(pane.work, "NEW.CFG")
         with open(newcomer, "wb") as f:
@@ -397,7 +434,7 @@ class ChangedUnderTheFormTest(FaultTest):
         self.check_refused(pane, pane.cfg_path)
 
     def test_a_link_swapped_in_is_not_written_through(self):
-        pane = self.start()
+        pane = self.start_and_change_name()
         os.link(pane.cfg_path, os.path.join(pane.work, "OLD.CFG"))
         other = os.path.join(pane.dir, "other")
         os.mkdir(other)
@@ -410,7 +447,7 @@ class ChangedUnderTheFormTest(FaultTest):
         self.assertTrue(os.path.islink(pane.cfg_path))
 
     def test_a_removed_file_is_created_anew(self):
-        pane = self.start()
+        pane = self.start_and_change_name()
         os.link(pane.cfg_path, os.path.join(pane.work, "OLD.CFG"))
         os.remove(pane.cfg_path)
         pane.keys("Escape")
@@ -423,27 +460,58 @@ class ChangedUnderTheFormTest(FaultTest):
             self.assertEqual(f.read(), cfg_bytes(EXAMPLE_VALUES))
 
     def test_a_dangling_link_in_its_place_is_not_written_through(self):
-        pane = self.start()
+        pane = self.start_and_change_name()
         os.remove(pane.cfg_path)
         target = os.path.join(pane.dir, "elsewhere.cfg")
         os.symlink(target, pane.cfg_path)
         pane.keys("Escape")
         self.expect_report(pane, "Path/File access error", SAVE_CREATE,
-                           form_shown=True)
+                           form_shown=True,
+                           cause="the name is a symbolic link that leads "
+                           "nowhere; nothing was written through it")
         self.assertFalse(os.path.lexists(target))
         self.assertTrue(os.path.islink(pane.cfg_path))
 
 
-class OneEditorPerFileTest(PaneTest):
-    EDITED_ELSEWHERE = b"callback-config: 'CALLBACK.CFG' is being edited elsewhere\n"
+# A program that locks with lockf, as many scripts and tools do: it locks
+# the file named by its argument, says so on standard output, and holds the
+# lock until its standard input closes. With "try", it only asks for the
+# lock and says whether it was given.
+LOCKF_HOLDER = """
+import fcntl, sys
+with open(sys.argv[1], "r+b") as f:
+    try:
+        fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        print("refused", flush=True)
+        sys.exit(0)
+    print("locked", flush=True)
+    if sys.argv[2:] != ["try"]:
+        sys.stdin.read()
+"""
+
+
+def lockf_holder(path, *arguments):
+    return subprocess.Popen([sys.executable, "-c", LOCKF_HOLDER, path]
+                            + list(arguments), stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE)
+
+
+def release(holder):
+    holder.stdin.close()
+    holder.stdout.close()
+    holder.wait()
+
+
+class OneEditorPerFileTest(FaultTest):
+    HELD_BY_EDITOR = "another editor holds the file"
 
     def start_beside(self, first):
         """Starts the program in first's board directory, in a pane of its
-        own, with its standard error kept in a file of that pane."""
+        own, with its standard error kept apart."""
         pane = self.pane()
-        pane.start(shell_line='(cd %s && exec "$P") 2> %s' % (
-            harness.shlex_quote(first.work),
-            harness.shlex_quote(os.path.join(pane.work, "stderr"))))
+        self.start(pane, '(cd %s && exec "$P")'
+                   % harness.shlex_quote(first.work))
         return pane
 
     def test_a_second_editor_is_refused_until_the_first_has_ended(self):
@@ -454,10 +522,8 @@ class OneEditorPerFileTest(PaneTest):
         before = first.read_config()
 
         second = self.start_beside(first)
-        self.assertEqual(second.exit_code(), 255)
-        with open(os.path.join(second.work, "stderr"), "rb") as f:
-            self.assertEqual(f.read(), self.EDITED_ELSEWHERE)
-        self.assertEqual(second.text().strip(), "")  # nothing drawn
+        self.expect_report(second, "Permission denied", LOAD_LOCK,
+                           form_shown=False, cause=self.HELD_BY_EDITOR)
         self.assertEqual(first.read_config(), before)
         self.assertTrue(first.running())
 
@@ -467,8 +533,30 @@ class OneEditorPerFileTest(PaneTest):
         self.assertEqual(third.field_text(1), "Ann")
         third.keys("Escape")
         self.assertEqual(third.exit_code(), 0)
-        with open(os.path.join(third.work, "stderr"), "rb") as f:
-            self.assertEqual(f.read(), b"")
+        self.assertEqual(stderr_of(third), b"")
+
+    def test_a_record_lock_of_another_program_counts_both_ways(self):
+        pane = self.pane()
+        holder = lockf_holder(pane.cfg_path)
+        self.addCleanup(release, holder)
+        self.assertEqual(holder.stdout.readline(), b"locked\n")
+        before = snapshot(pane.cfg_path)
+        self.start(pane)
+        self.expect_report(pane, "Permission denied", LOAD_LOCK,
+                           form_shown=False,
+                           cause="another program holds a lock on the file")
+        self.assertEqual(snapshot(pane.cfg_path), before)
+        release(holder)
+
+        # And while the editor holds the file, such a program is refused.
+        editor = self.pane()
+        editor.start_and_wait_form()
+        asking = lockf_holder(editor.cfg_path, "try")
+        self.assertEqual(asking.communicate(timeout=10)[0], b"refused\n")
+        editor.keys("F10")
+        self.assertEqual(editor.exit_code(), 1)
+        asking = lockf_holder(editor.cfg_path, "try")
+        self.assertEqual(asking.communicate(timeout=10)[0], b"locked\n")
 
     def test_the_refusal_spells_out_control_bytes_in_the_path(self):
         first = self.pane()
@@ -482,12 +570,12 @@ class OneEditorPerFileTest(PaneTest):
                                 stdin=subprocess.DEVNULL, timeout=10,
                                 env=dict(os.environ, LANG="C.UTF-8"))
         self.assertEqual(second.returncode, 255)
-        self.assertEqual(second.stdout, b"")
+        self.assertEqual(second.stdout, b"\r\n" + (
+            REPORT % ("Permission denied", LOAD_LOCK)).encode() + b"\r\n")
         self.assertEqual(
             second.stderr,
-            b"callback-config: '" + os.fsencode(first.work) +
-            b"/b\\x1B]0;owned\\x07\\x1B[2J/CALLBACK.CFG'"
-            b" is being edited elsewhere\n")
+            cause_line(self.HELD_BY_EDITOR, os.fsencode(first.work) +
+                       b"/b\\x1B]0;owned\\x07\\x1B[2J/CALLBACK.CFG"))
         self.assertTrue(first.running())
 
 

@@ -135,38 +135,58 @@ class FormTest(PaneTest):
 
 
 class StartFailureTest(PaneTest):
-    def check_report(self, config, text, place):
+    def check_report(self, config, text, place, cause):
+        """The report on the screen as it was, the prompt, and only once a
+        key has answered it, the cause on standard error."""
         pane = self.pane(config=config)
         if config is None:
             os.remove(pane.cfg_path)
         before = None if config is None else pane.read_config()
-        pane.start()
+        stderr = os.path.join(pane.dir, "stderr")
+        pane.start(stderr_to=stderr)
         pane.wait_for(lambda: "Press any key" in pane.text(), "the prompt")
         screen = pane.text()
         self.assertIn("%s in module FORM1    at address %s" % (text, place),
                       screen)
         self.assertNotIn("Sysop Name", screen)  # the form is never drawn
+        with open(stderr, "rb") as f:
+            self.assertEqual(f.read(), b"")
         pane.keys("F1")
         self.assertEqual(pane.exit_code(), 255)
+        with open(stderr, "rb") as f:
+            self.assertEqual(f.read(), harness.cause_line(cause))
         if before is not None:
             self.assertEqual(pane.read_config(), before)
 
     def test_missing_empty_and_short_files(self):
-        self.check_report(None, "File not found", "0F3C:0047")
-        self.check_report(b"", "Input past end of file", "0F3C:0062")
+        self.check_report(None, "File not found", "0F3C:0047",
+                          "No such file or directory")
+        self.check_report(b"", "Input past end of file", "0F3C:0062",
+                          "the file holds no lines; it needs 12")
         self.check_report(cfg_bytes(EXAMPLE_VALUES[:11]),
-                          "Input past end of file", "0F3C:0196")
+                          "Input past end of file", "0F3C:0196",
+                          "the file holds 11 lines; it needs 12")
+        # Written on a system whose lines end in LF alone: the first item
+        # runs on to the end, and the second finds nothing.
+        self.check_report(b"".join(v.encode() + b"\n"
+                                   for v in EXAMPLE_VALUES),
+                          "Input past end of file", "0F3C:007E",
+                          "line 1 ends in LF alone: the file needs CR LF "
+                          "line ends")
 
     def test_redirected_output_gets_the_exact_report_and_nothing_waits(self):
         pane = self.pane()
         os.remove(pane.cfg_path)
-        pane.start(stdout_to="report.txt")
+        pane.start(stdout_to="report.txt", stderr_to="stderr.txt")
         self.assertEqual(pane.exit_code(), 255)
         with open(os.path.join(pane.work, "report.txt"), "rb") as f:
             self.assertEqual(
                 f.read(),
                 b"\r\nFile not found in module FORM1    at address "
                 b"0F3C:0047\r\n")
+        with open(os.path.join(pane.work, "stderr.txt"), "rb") as f:
+            self.assertEqual(f.read(),
+                             harness.cause_line("No such file or directory"))
 
     def test_no_terminal_at_all(self):
         pane = self.pane()

@@ -27,6 +27,7 @@
 namespace config {
 namespace {
 
+using errors::Cause;
 using errors::Place;
 using errors::ProgramError;
 
@@ -162,31 +163,43 @@ TEST_F(ConfigFileTest, LoadFailures) {
     std::function<void()> make;
     ProgramError error;
   } cases[] = {
-      {"missing", [] {}, {53, Place::LoadOpen, 0}},
-      {"empty", [] { WriteFile(kFileName, ""); }, {62, Place::LoadRead, 1}},
+      {"missing", [] {}, {53, Place::LoadOpen, 0, Cause::System, ENOENT}},
+      {"empty",
+       [] { WriteFile(kFileName, ""); },
+       {62, Place::LoadRead, 1, Cause::PastEnd}},
       {"eleven lines",
        [&] { WriteFile(kFileName, eleven_lines); },
-       {62, Place::LoadRead, 12}},
+       {62, Place::LoadRead, 12, Cause::PastEnd}},
       {"0x1A in line 5",
        [] {
          WriteFile(kFileName,
                    "a\r\nb\r\nc\r\nd\r\n\x1A"
                    "e\r\n");
        },
-       {62, Place::LoadRead, 5}},
+       {62, Place::LoadRead, 5, Cause::PastEnd}},
       {"lines ending in LF alone",
        [] {
          std::string lines;
          for (int i = 0; i < 12; ++i) lines += "line\n";
          WriteFile(kFileName, lines);
        },
-       {62, Place::LoadRead, 2}},
+       {62, Place::LoadRead, 2, Cause::PastEnd}},
       {"directory",
        [] { ASSERT_EQ(::mkdir(kFileName, 0777), 0); },
-       {75, Place::LoadOpen, 0}},
+       {75, Place::LoadOpen, 0, Cause::System, EISDIR}},
       {"FIFO",
        [] { ASSERT_EQ(::mkfifo(kFileName, 0666), 0); },
-       {75, Place::LoadOpen, 0}},
+       {75, Place::LoadOpen, 0, Cause::NotRegularFile}},
+      // Refused as the save of a read-only file would be, also where root
+      // could open it for writing.
+      {"no write permission bit",
+       [] {
+         WriteFile(kFileName, kTwelveLines);
+         ASSERT_EQ(::chmod(kFileName, 0444), 0);
+       },
+       ::geteuid() == 0
+           ? ProgramError{75, Place::SaveOpen, 0, Cause::NoWriteBit}
+           : ProgramError{75, Place::SaveOpen, 0, Cause::System, EACCES}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -255,7 +268,8 @@ TEST_F(ConfigFileTest, OneEditorPerFile) {
   for (const char* name : {kFileName, "ALIAS.CFG"}) {
     SCOPED_TRACE(name);
     ConfigFile second(name);
-    EXPECT_THROW(second.Load(), EditedElsewhere);
+    EXPECT_EQ(ErrorOf([&] { second.Load(); }),
+              (ProgramError{70, Place::LoadLock, 0, Cause::HeldByEditor}));
   }
   const std::optional<ConfigRecord> read = ReadUnlocked();
   ASSERT_TRUE(read.has_value());
@@ -269,6 +283,71 @@ TEST_F(ConfigFileTest, OneEditorPerFile) {
   // And so does a run that ends without one.
   { const auto unsaved = Loaded(); }
   EXPECT_NO_THROW(LoadFile());
+}
+
+// Another program that locks the file with fcntl: a child that asks for a
+// record lock of that type over the first bytes, and holds what it got
+// until this object goes.
+class RecordLocker {
+ public:
+  explicit RecordLocker(short type) {
+    int answer[2];
+    EXPECT_EQ(::pipe(answer), 0);
+    EXPECT_EQ(::pipe(release_), 0);
+    child_ = ::fork();
+    if (child_ == 0) {
+      struct flock lock {};
+      lock.l_type = type;
+      lock.l_whence = SEEK_SET;
+      lock.l_len = 10;
+      const int fd = ::open(kFileName, O_RDWR);
+      const char granted = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0;
+      ::close(release_[1]);
+      [[maybe_unused]] const auto ignored = ::write(answer[1], &granted, 1);
+      char byte = 0;
+      [[maybe_unused]] const auto gone = ::read(release_[0], &byte, 1);
+      ::_exit(0);
+    }
+    ::close(answer[1]);
+    ::close(release_[0]);
+    char granted = 0;
+    EXPECT_EQ(::read(answer[0], &granted, 1), 1);
+    ::close(answer[0]);
+    granted_ = granted != 0;
+  }
+  ~RecordLocker() {
+    ::close(release_[1]);
+    ::waitpid(child_, nullptr, 0);
+  }
+  RecordLocker(const RecordLocker&) = delete;
+  RecordLocker& operator=(const RecordLocker&) = delete;
+
+  bool granted() const { return granted_; }
+
+ private:
+  int release_[2] = {-1, -1};
+  pid_t child_ = -1;
+  bool granted_ = false;
+};
+
+// Programs that lock with fcntl or lockf, not flock, are seen and see the
+// editor: any record lock of theirs turns the editor away, and while the
+// editor holds the file they are refused a lock of either kind.
+TEST_F(ConfigFileTest, RecordLocksOfOtherProgramsCount) {
+  WriteFile(kFileName, kTwelveLines);
+  for (const short type : {F_RDLCK, F_WRLCK}) {
+    SCOPED_TRACE(type);
+    const RecordLocker other(type);
+    ASSERT_TRUE(other.granted());
+    EXPECT_EQ(ErrorOf([] { LoadFile(); }),
+              (ProgramError{70, Place::LoadLock, 0, Cause::RecordLocked}));
+  }
+  {
+    const auto editing = Loaded();
+    EXPECT_FALSE(RecordLocker(F_RDLCK).granted());
+    EXPECT_FALSE(RecordLocker(F_WRLCK).granted());
+  }
+  EXPECT_TRUE(RecordLocker(F_WRLCK).granted());
 }
 
 // A file opened for reading only is read beside a running editor, and one
@@ -290,8 +369,27 @@ TEST_F(ConfigFileTest, ReadingTakesNoLockAndNeedsNoWriteAccess) {
   EXPECT_EQ(read_only.Load().SysopLevel, FitToWidth("99", 30));
   ConfigFile directory(".", ConfigFile::Access::Read);
   EXPECT_EQ(ErrorOf([&] { directory.Load(); }),
-            (errors::ProgramError{errors::kPathFileAccess,
-                                  errors::Place::LoadOpen, 0}));
+            (ProgramError{75, Place::LoadOpen, 0, Cause::System, EISDIR}));
+}
+
+// The whole file, past the twelve items and a 0x1A byte, read beside an
+// editor and without write access; what cannot be opened fails as the
+// load fails.
+TEST_F(ConfigFileTest, ReadWholeFileReadsEveryByte) {
+  const std::string bytes =
+      std::string(kTwelveLines) + "more\r\n\x1A" + std::string(200000, 'x');
+  WriteFile(kFileName, bytes);
+  const auto editing = Loaded();
+  ASSERT_EQ(::chmod(kFileName, 0444), 0);
+  EXPECT_EQ(ReadWholeFile(kFileName), bytes);
+
+  EXPECT_EQ(ErrorOf([] { ReadWholeFile("MISSING.CFG"); }),
+            (ProgramError{53, Place::LoadOpen, 0, Cause::System, ENOENT}));
+  EXPECT_EQ(ErrorOf([] { ReadWholeFile("."); }),
+            (ProgramError{75, Place::LoadOpen, 0, Cause::System, EISDIR}));
+  ASSERT_EQ(::mkfifo("FIFO.CFG", 0666), 0);
+  EXPECT_EQ(ErrorOf([] { ReadWholeFile("FIFO.CFG"); }),
+            (ProgramError{75, Place::LoadOpen, 0, Cause::NotRegularFile}));
 }
 
 // Whatever holds the name by the time of the save, only the loaded file is
@@ -341,7 +439,7 @@ TEST_F(ConfigFileTest, SaveRefusesAnotherFileUnderTheName) {
     c.change();
     const struct stat before = Stat(kFileName);
     EXPECT_EQ(ErrorOf([&] { file->SaveConfig(SomeTexts()); }),
-              (ProgramError{75, Place::SaveLookup, 0}));
+              (ProgramError{75, Place::SaveLookup, 0, Cause::NameMoved}));
     const struct stat after = Stat(kFileName);
     EXPECT_EQ(after.st_ino, before.st_ino);
     if (S_ISREG(after.st_mode)) {
@@ -372,8 +470,9 @@ TEST_F(ConfigFileTest, SaveCreatesTheNameAnewWhenItIsGone) {
   file = Loaded();
   ASSERT_EQ(::unlink(kFileName), 0);
   ASSERT_EQ(::symlink("ELSEWHERE.CFG", kFileName), 0);
-  EXPECT_EQ(ErrorOf([&] { file->SaveConfig(SomeTexts()); }),
-            (ProgramError{75, Place::SaveCreate, 0}));
+  EXPECT_EQ(
+      ErrorOf([&] { file->SaveConfig(SomeTexts()); }),
+      (ProgramError{75, Place::SaveCreate, 0, Cause::DanglingLink, EEXIST}));
   EXPECT_FALSE(std::filesystem::exists("ELSEWHERE.CFG"));
   EXPECT_TRUE(std::filesystem::is_symlink(kFileName));
 }
@@ -396,9 +495,9 @@ TEST_F(ConfigFileTest, CreateFailsInARemovedDirectory) {
   ASSERT_EQ(::unlink(kFileName), 0);
   ASSERT_EQ(::rmdir(directory_.c_str()), 0);
   EXPECT_EQ(ErrorOf([&] { file->SaveConfig(SomeTexts()); }),
-            (ProgramError{67, Place::SaveCreate, 0}));
+            (ProgramError{67, Place::SaveCreate, 0, Cause::System, ENOENT}));
   EXPECT_EQ(ErrorOf([] { LoadFile(); }),
-            (ProgramError{53, Place::LoadOpen, 0}));
+            (ProgramError{53, Place::LoadOpen, 0, Cause::System, ENOENT}));
 }
 
 // What a child's save sends back through a pipe.
@@ -477,8 +576,9 @@ TEST_F(ConfigFileTest, SaveThatHitsTheSizeLimitLeavesTheFileAsItWas) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.limit);
     WriteFile(kFileName, old);
-    EXPECT_EQ(SaveUnderSizeLimit(texts, c.limit),
-              (ProgramError{61, Place::SaveWrite, c.line}));
+    EXPECT_EQ(
+        SaveUnderSizeLimit(texts, c.limit),
+        (ProgramError{61, Place::SaveWrite, c.line, Cause::System, EFBIG}));
     EXPECT_EQ(ReadFile(kFileName), old);
   }
 
@@ -486,7 +586,7 @@ TEST_F(ConfigFileTest, SaveThatHitsTheSizeLimitLeavesTheFileAsItWas) {
   // either.
   WriteFile(kFileName, old);
   EXPECT_EQ(SaveUnderSizeLimit(texts, 20, /*remove_first=*/true),
-            (ProgramError{61, Place::SaveWrite, 1}));
+            (ProgramError{61, Place::SaveWrite, 1, Cause::System, EFBIG}));
   EXPECT_FALSE(std::filesystem::exists(kFileName));
 
   WriteFile(kFileName, old);

@@ -21,11 +21,11 @@ TEST(FatalError, ReportLineBytes) {
 TEST(FatalError, EveryFailingOperationHasItsOwnPlace) {
   using errors::Place;
   std::set<std::string> seen;
-  const Place single[] = {Place::FormCreate,  Place::LoadOpen,
-                          Place::SaveLookup,  Place::SaveOpen,
-                          Place::SaveCreate,  Place::SaveBackup,
-                          Place::SaveReserve, Place::SaveTruncate,
-                          Place::SaveSync,    Place::SaveClose};
+  const Place single[] = {
+      Place::FormCreate, Place::LoadOpen,    Place::LoadLock,
+      Place::SaveLookup, Place::SaveOpen,    Place::SaveCreate,
+      Place::SaveBackup, Place::SaveReserve, Place::SaveTruncate,
+      Place::SaveSync,   Place::SaveClose};
   for (const Place place : single) {
     EXPECT_TRUE(seen.insert(PlaceAddress(place, 0)).second);
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,10 +63,10 @@ TEST(KeyPress, FieldTableClassesAndEnterChain) {
   const KeyClass classes[] = {KeyClass::FreeText, KeyClass::Digits,
                               KeyClass::YesNo};
   for (int n = 1; n <= 12; ++n) {
-    EXPECT_EQ(kForm1[TextIndex(n)].key_class,
-              classes[kLayoutFields[n - 1].keys])
+    EXPECT_EQ(FieldKeyClass(TextIndex(n)), classes[kLayoutFields[n - 1].keys])
         << n;
   }
+  EXPECT_THROW(FieldKeyClass(ControlIndex("Label1")), std::logic_error);
   ScriptedForm1 run;
   for (int step = 1; step <= 12; ++step) {
     run.form.HandleKey(kEnter);

@@ -1,0 +1,60 @@
+// What makes the load, and the verifier that reads the file the same way,
+// take something other than what CALLBACK.CFG seems to say line by line:
+// worked out from the file's bytes by the load's own reading rules. Pure:
+// bytes in, findings out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace config {
+
+enum class FindingKind : std::uint8_t {
+  CommaOutsideQuotes,  // ends a value mid-line
+  TextAfterQuote,      // after a closing quote, on the same line
+  QuoteSpansLines,     // a quote that closes only on a later line
+  QuoteNeverCloses,
+  LfAlone,  // the line runs on into the next one
+  CrAlone,
+  LeadingBlanks,  // spaces or tabs the load drops
+  TooLong,        // cut to the field's width
+  NotDigits,
+  NotYesNo,
+  PastTwelve,    // text after the twelfth setting, never read
+  EndMarkEarly,  // a 0x1A byte with more after it, never read
+};
+
+struct Finding {
+  std::size_t line;  // the physical line, 1 on
+  FindingKind kind;
+  // One line of text, naming the setting where one is concerned, with the
+  // file's own bytes in what it quotes: control bytes are the caller's to
+  // spell out.
+  std::string message;
+
+  friend bool operator==(const Finding&, const Finding&) = default;
+};
+
+struct FileCheck {
+  std::vector<Finding> findings;  // in line order
+  // The item (1 to 12) that found no data, where the load fails with error
+  // 62; 0 when all twelve load.
+  std::size_t past_end_item = 0;
+  // Lines the data holds, up to a 0x1A byte: each line end ends one, and
+  // bytes after the last one make one more unless they are only spaces,
+  // which the load skips.
+  std::size_t lines = 0;
+};
+
+FileCheck CheckFile(std::string_view bytes);
+
+// For a file whose load fails (past_end_item > 0): why the data ran out,
+// as a clause that can follow the file's name, e.g. "line 2 ends in LF
+// alone: the file needs CR LF line ends" or "the file holds 11 lines; it
+// needs 12".
+std::string PastEndCause(const FileCheck& check);
+
+}  // namespace config
