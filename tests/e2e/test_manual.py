@@ -96,18 +96,39 @@ class ManualTest(unittest.TestCase):
         self.assertIn('"callback-config %s"' % version, title)
 
     def test_options_agree_with_help_and_readme(self):
-        options = re.findall(r"^ +(-\w), (--\w+)", self.help, re.M)
-        self.assertEqual(options, [("-h", "--help"), ("-V", "--version")])
+        listed = self.help.split("\n\n")[1]
+        options = re.findall(r"^ +(?:(-\w), )?(--\w+)", listed, re.M)
+        self.assertEqual([long for _, long in options],
+                         ["--view", "--print", "--print", "--get", "--set",
+                          "--check", "--init", "--help", "--version"])
+        self.assertEqual([short for short, _ in options if short],
+                         ["-h", "-V"])
         self.assertIn("callback-config [OPTION]... [PATH]",
                       self.man["SYNOPSIS"])
         self.assertIn("Usage: callback-config [OPTION]... [PATH]", self.help)
         self.assertIn("callback-config [OPTION]... [PATH]", readme())
+        options_section = readme_section("Options")
         for short, long in options:
-            self.assertIn("%s, %s" % (short, long), self.man["OPTIONS"])
-            self.assertIn("`%s`" % long, readme())
-            self.assertIn("`%s`" % short, readme())
+            self.assertIn(long, self.man["OPTIONS"])
+            self.assertIn("`%s" % long, options_section)
+            if short:
+                self.assertIn("%s, %s" % (short, long), self.man["OPTIONS"])
+                self.assertIn("`%s`" % short, options_section)
+        self.assertIn("--json", listed)
+        self.assertIn("--print --json", self.man["OPTIONS"])
+        self.assertIn("`--print --json`", options_section)
         for text in (self.man["OPTIONS"], self.help, readme()):
             self.assertIn("--", text)
+
+    def test_setting_names_of_the_readme_agree_with_help(self):
+        # The manual's list is held against --help just below.
+        settings = self.help.split("Settings:")[1].split("\n\n")[0]
+        names = re.findall(r"^ +\d+  ([a-z-]+) ", settings, re.M)
+        self.assertEqual(len(names), 12)
+        self.assertEqual(names[0], "sysop-name")
+        in_readme = re.findall(r"`([a-z]+(?:-[a-z]+)+)`",
+                               readme_section("Options"))
+        self.assertEqual([n for n in in_readme if n in names], names)
 
     def test_exit_statuses_agree_with_help_and_readme(self):
         in_help = re.findall(r"^  (\d+) ", self.help.split("Exit status:")[1],
