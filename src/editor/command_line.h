@@ -38,7 +38,9 @@ struct CommandLine {
   bool json = false;                     // Print: as one JSON object
   std::string name;                      // Get: NAME as given
   std::vector<std::string> assignments;  // Set: each NAME=VALUE as given
-  std::string error;  // UsageError: one line naming the fault, no newline
+  // UsageError: the fault, as Complain writes it (no program name, no
+  // newline).
+  std::string error;
 
   friend bool operator==(const CommandLine&, const CommandLine&) = default;
 };

@@ -65,9 +65,7 @@ Console CheckConsole() {
 
 std::string CauseLine(const errors::ProgramError& error, std::string_view path,
                       bool utf8, std::string_view past_end_cause) {
-  std::string line(kProgramName);
-  line += ": ";
-  line += Quoted(path, utf8);
+  std::string line = Quoted(path, utf8);
   line += ": ";
   line += Spelt(CauseText(error, past_end_cause), utf8);
   // The file opened for reading but not for writing: the load refused it
@@ -75,7 +73,6 @@ std::string CauseLine(const errors::ProgramError& error, std::string_view path,
   if (error.place == errors::Place::SaveOpen) {
     line += "; --view shows it read only";
   }
-  line += '\n';
   return line;
 }
 
@@ -94,8 +91,7 @@ int ReportFatalError(const errors::ProgramError& error, std::string_view path,
   }
   const std::string past_end_cause =
       error.cause == Cause::PastEnd ? PastEndCauseOf(path) : std::string();
-  platform::WriteAll(STDERR_FILENO,
-                     CauseLine(error, path, LocaleIsUtf8(), past_end_cause));
+  Complain(CauseLine(error, path, LocaleIsUtf8(), past_end_cause));
   return kExitError;
 }
 

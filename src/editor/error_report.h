@@ -19,9 +19,9 @@ struct Console {
 
 Console CheckConsole();
 
-// The line after the report: the program, the file and the cause, the
-// system's reason or the rule that refused the operation, with control
-// bytes in them spelt out. past_end_cause: for a load that ran out of
+// The line after the report, as Complain writes it: the file and the
+// cause, the system's reason or the rule that refused the operation, with
+// control bytes in them spelt out. past_end_cause: for a load that ran out of
 // data, why, as the file's check tells it; empty where it could not.
 std::string CauseLine(const errors::ProgramError& error, std::string_view path,
                       bool utf8, std::string_view past_end_cause);
