@@ -380,7 +380,8 @@ class InitTest(SettingsTest):
         with open(harness.EXAMPLE, "rb") as f:
             return f.read()
 
-    def test_init_makes_the_example_file_that_loads_as_it(self):
+    def test_init_makes_the_example_file_that_loads_as_it_and_checks_clean(
+            self):
         for where in ("the directory", "a file named", "no PATH"):
             with self.subTest(where):
                 board = self.board()
@@ -398,6 +399,8 @@ class InitTest(SettingsTest):
                 self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o640)
                 self.expect(run(["--print", path], "/"), 0,
                             printed(EXAMPLE_SHOWN).encode())
+                # Nothing in it that the verifier would read otherwise.
+                self.expect(run(["--check", path], "/"), 0)
 
     def test_init_writes_over_nothing_and_through_no_link(self):
         def a_file(board):
