@@ -18,14 +18,6 @@ from harness import (PaneTest, EXAMPLE_VALUES, FIELD_COLUMN,  # noqa: E402
 LATIN1_LOCALE = "en_US.ISO-8859-1"
 
 
-def need(tool, package):
-    path = shutil.which(tool)
-    if path is None:
-        raise AssertionError("%s is missing: apt-get install %s"
-                             % (tool, package))
-    return path
-
-
 class RefusalTest(unittest.TestCase):
     def test_a_terminal_without_cursor_addressing_is_refused(self):
         # dumb has no cup at all; glasstty is a found entry without it.
@@ -157,18 +149,9 @@ class CharsetTest(PaneTest):
     @classmethod
     def setUpClass(cls):
         # A real ISO-8859-1 locale, made in a scratch directory.
-        localedef = need("localedef", "locales")
-        if not os.path.exists("/usr/share/i18n/charmaps/ISO-8859-1.gz"):
-            raise AssertionError("no charmaps: apt-get install locales")
-        cls.luit = need("luit", "x11-utils")
-        cls.locales = tempfile.mkdtemp(prefix="cbcfg-locale-")
-        subprocess.run([localedef, "-f", "ISO-8859-1", "-i", "en_US",
-                        os.path.join(cls.locales, LATIN1_LOCALE)],
-                       check=True, capture_output=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.locales, ignore_errors=True)
+        cls.luit = harness.tool("luit", "x11-utils")
+        cls.locales = harness.make_locales(
+            cls, {LATIN1_LOCALE: ("ISO-8859-1", "en_US")})
 
     def run_in(self, env, shell_line=None):
         pane = self.pane(config=VALUES)
