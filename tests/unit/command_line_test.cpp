@@ -14,6 +14,15 @@ namespace {
 
 using Action = CommandLine::Action;
 
+// The arguments of a case, quoted, for a failure's trace.
+std::string Trace(const std::vector<std::string_view>& arguments) {
+  std::string trace;
+  for (const std::string_view argument : arguments) {
+    trace += testing::PrintToString(std::string(argument)) + " ";
+  }
+  return trace;
+}
+
 TEST(CommandLine, Table) {
   const struct {
     std::vector<std::string_view> in;
@@ -86,11 +95,7 @@ TEST(CommandLine, Table) {
        "extra operand 'b\\x0D'"},
   };
   for (const auto& c : cases) {
-    std::string trace;
-    for (const std::string_view argument : c.in) {
-      trace += testing::PrintToString(std::string(argument)) + " ";
-    }
-    SCOPED_TRACE(trace);
+    SCOPED_TRACE(Trace(c.in));
     const CommandLine line = ParseCommandLine(c.in, /*utf8=*/true);
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.path, c.path);
@@ -158,11 +163,7 @@ TEST(CommandLine, Commands) {
       {{"a", "b", "--view", "-V"}, Line(Action::Version)},
   };
   for (const auto& c : cases) {
-    std::string trace;
-    for (const std::string_view argument : c.in) {
-      trace += testing::PrintToString(std::string(argument)) + " ";
-    }
-    SCOPED_TRACE(trace);
+    SCOPED_TRACE(Trace(c.in));
     const CommandLine line = ParseCommandLine(c.in, /*utf8=*/true);
     EXPECT_EQ(line.action, c.out.action);
     EXPECT_EQ(line.path, c.out.path);
