@@ -1,5 +1,6 @@
 // The command line, as GNU programs take it: callback-config [OPTION]...
-// [PATH]. The parse is pure; main prints what it asks for and exits.
+// [PATH]. The parse is pure; main does what it asks for: the form, a
+// command without it, or the help, the version or a usage error.
 #pragma once
 
 #include <optional>
