@@ -116,6 +116,13 @@ def cfg_bytes(values):
     return b"".join(v.encode("latin-1") + b"\r\n" for v in values)
 
 
+def saved_values(values):
+    """What a save writes of these texts of Text1 to Text12: a free-text
+    value without the blanks around it, any other padded to its width."""
+    return [v.strip(" ") if keys == FREE_TEXT else v.ljust(width)
+            for v, width, keys in zip(values, WIDTHS, KEY_CLASSES)]
+
+
 def cause_line(cause, path=b"CALLBACK.CFG"):
     """The line on standard error after a report: the program, the file
     and the cause."""
