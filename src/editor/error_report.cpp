@@ -77,7 +77,8 @@ std::string CauseLine(const errors::ProgramError& error, std::string_view path,
 }
 
 int ReportFatalError(const errors::ProgramError& error, std::string_view path,
-                     terminal::Tty* tty, Console console) {
+                     terminal::Tty* tty, Console console,
+                     const std::optional<std::string>& past_end_cause) {
   // The form stays on screen; only the modes are given back, so that the
   // report is written in the terminal's own colours and the prompt's key is
   // not a mouse report.
@@ -89,9 +90,11 @@ int ReportFatalError(const errors::ProgramError& error, std::string_view path,
     terminal::WaitForOneKey(STDIN_FILENO);
     platform::WriteAll(STDOUT_FILENO, "\r\n");
   }
-  const std::string past_end_cause =
-      error.cause == Cause::PastEnd ? PastEndCauseOf(path) : std::string();
-  Complain(CauseLine(error, path, LocaleIsUtf8(), past_end_cause));
+  std::string why_past_end;
+  if (error.cause == Cause::PastEnd) {
+    why_past_end = past_end_cause ? *past_end_cause : PastEndCauseOf(path);
+  }
+  Complain(CauseLine(error, path, LocaleIsUtf8(), why_past_end));
   return kExitError;
 }
 
