@@ -62,7 +62,7 @@ EXAMPLE = os.path.join(ROOT, "examples", "CALLBACK.CFG")
 # here follow the form as those tests do.
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from harness import (FIELD_COLUMN, FIELD_ROWS, FIELD_WIDTHS,  # noqa: E402
-                     FREE_TEXT, KEY_CLASSES, LABELS, WIDTHS)
+                     LABELS, WIDTHS, saved_values)
 
 TITLE, HINT = LABELS[0][2], LABELS[-1][2]
 FIELD_LABELS = [caption for row, _, caption in LABELS if row in FIELD_ROWS]
@@ -715,10 +715,7 @@ def main():
     args.scratch = os.path.abspath(args.scratch)
 
     values = example_values()
-    edited = ["x"] + [v.ljust(w) for v, w in zip(values[1:], WIDTHS[1:])]
-    # Free-text values lose their blanks on save.
-    edited = [v.strip() if keys == FREE_TEXT else v
-              for v, keys in zip(edited, KEY_CLASSES)]
+    edited = saved_values(["x"] + values[1:])
     expected_save = "".join(v + "\r\n" for v in edited).encode("latin-1")
 
     env = {"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",

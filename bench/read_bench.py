@@ -77,6 +77,18 @@ def timed(argv):
     return elapsed
 
 
+def interleaved(rounds, first, second):
+    """The times of rounds runs of each command, in turns, the one that
+    goes first changing each round: neither always runs on the cache and
+    the CPU the other just warmed."""
+    first_s, second_s = [], []
+    for r in range(rounds):
+        pair = [(first, first_s), (second, second_s)]
+        for argv, into in pair if r % 2 == 0 else pair[::-1]:
+            into.append(timed(argv))
+    return first_s, second_s
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--driver", required=True)
@@ -105,11 +117,7 @@ def main():
         for _ in range(2):
             timed(cat_argv)
             timed(driver_argv)
-        driver_s, cat_s = [], []
-        for r in range(rounds):
-            pair = [(driver_argv, driver_s), (cat_argv, cat_s)]
-            for argv, into in pair if r % 2 == 0 else pair[::-1]:
-                into.append(timed(argv))
+        driver_s, cat_s = interleaved(rounds, driver_argv, cat_argv)
         peaks = [int(subprocess.run([driver, directory, "--peak"], check=True,
                                     capture_output=True).stdout)
                  for _ in range(PEAK_RUNS)]

@@ -23,7 +23,10 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ left in bench/
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from read_bench import EXAMPLE, timed  # noqa: E402
+from read_bench import EXAMPLE, interleaved, timed  # noqa: E402
+# What a save writes, as the end-to-end tests state it (read_bench put
+# their folder on the path).
+from harness import saved_values  # noqa: E402
 
 ROUNDS = 31
 WARM_UP = 3
@@ -41,14 +44,12 @@ def fsync_s(path):
 
 def expected(area_code):
     with open(EXAMPLE, "rb") as f:
-        lines = f.read().split(b"\r\n")
+        lines = f.read().decode("latin-1").split("\r\n")
     # The example as the save writes it: the digits fields keep the blanks
     # that pad them to their width.
-    widths = [30, 3, 1, 1, 1, 30, 30, 3, 30, 1, 3, 1]
-    kept = [line if w == 30 else line.ljust(w) for line, w in
-            zip(lines[:12], widths)]
-    kept[1] = area_code
-    return b"".join(line + b"\r\n" for line in kept)
+    kept = saved_values(lines[:12])
+    kept[1] = area_code.decode()
+    return "".join(line + "\r\n" for line in kept).encode("latin-1")
 
 
 def main():
@@ -69,11 +70,7 @@ def main():
     for _ in range(WARM_UP):
         timed(get_argv)
         timed(cat_argv)
-    get_s, cat_s = [], []
-    for r in range(ROUNDS):
-        pair = [(get_argv, get_s), (cat_argv, cat_s)]
-        for argv, into in pair if r % 2 == 0 else pair[::-1]:
-            into.append(timed(argv))
+    get_s, cat_s = interleaved(ROUNDS, get_argv, cat_argv)
     sys.stderr.write("settings: --get done\n")
 
     def set_argv(code):

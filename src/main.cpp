@@ -1,5 +1,6 @@
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "editor/print_command.h"
 #include "editor/program.h"
 #include "editor/set_command.h"
+#include "platform/system_call.h"
 #include "terminal/tty.h"
 
 int main(int argc, char** argv) {
@@ -25,8 +27,8 @@ int main(int argc, char** argv) {
     case editor::CommandLine::Action::Version:
       return editor::PrintOut(editor::VersionText());
     case editor::CommandLine::Action::UsageError:
-      std::fputs((line.error + "\n").c_str(), stderr);
-      std::fwrite(editor::kTryHelp.data(), 1, editor::kTryHelp.size(), stderr);
+      editor::Complain(line.error);
+      platform::WriteAll(STDERR_FILENO, editor::kTryHelp);
       return editor::kExitUsage;
     case editor::CommandLine::Action::Check: {
       const editor::CheckOutcome outcome =

@@ -1,6 +1,7 @@
-// The thin I/O shell around CALLBACK.CFG: the load procedure's reading and
-// SaveConfig. Failures throw errors::ProgramError, a file that another
-// editor holds among them.
+// The thin I/O shell around CALLBACK.CFG: the load procedure's reading,
+// SaveConfig, and every byte of the file for the reader that looks past
+// the twelve items. Failures throw errors::ProgramError, a file that
+// another editor or a program's record lock holds among them.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +13,11 @@ namespace config {
 
 inline constexpr char kFileName[] = "CALLBACK.CFG";
 
-// The file one run edits, from the load to the save. The load opens it
-// once, following a symbolic link there at that moment, and keeps it open
-// and locked, so that the save writes the very file that was read and a
-// second editor on it is turned away. Readers that take no lock, the
-// verifier among them, are never held up.
+// The file one run edits, from the load to the save, or only reads. For
+// editing, the load opens it once, following a symbolic link there at that
+// moment, and keeps it open and locked, so that the save writes the very
+// file that was read and a second editor on it is turned away. Readers
+// that take no lock, the verifier among them, are never held up.
 class ConfigFile {
  public:
   enum class Access : std::uint8_t {

@@ -37,7 +37,8 @@ CheckOutcome RunCheck(const std::string& path) {
     const errors::ProgramError past_end{
         errors::kInputPastEnd, errors::Place::LoadRead,
         static_cast<std::uint8_t>(check.past_end_item), errors::Cause::PastEnd};
-    return {"", ReportFatalError(past_end, path, nullptr, console)};
+    return {"", ReportFatalError(past_end, path, nullptr, console,
+                                 config::PastEndCause(check))};
   }
   return {CheckListing(path, check, LocaleIsUtf8()),
           check.findings.empty() ? kExitNothingFound : kExitFound};

@@ -47,7 +47,7 @@ std::string Joined(std::initializer_list<std::string_view> pieces) {
 CommandLine Usage(std::string_view error) {
   CommandLine line;
   line.action = Action::UsageError;
-  line.error = Joined({kProgramName, ": ", error});
+  line.error = std::string(error);
   return line;
 }
 

@@ -1,5 +1,6 @@
 // The command line, as GNU programs take it: callback-config [OPTION]...
-// [PATH]. The parse is pure; main prints what it asks for and exits.
+// [PATH]. The parse is pure; main does what it asks for: the form, a
+// command without it, or the help, the version or a usage error.
 #pragma once
 
 #include <optional>
@@ -38,7 +39,9 @@ struct CommandLine {
   bool json = false;                     // Print: as one JSON object
   std::string name;                      // Get: NAME as given
   std::vector<std::string> assignments;  // Set: each NAME=VALUE as given
-  std::string error;  // UsageError: one line naming the fault, no newline
+  // UsageError: the fault, as Complain writes it (no program name, no
+  // newline).
+  std::string error;
 
   friend bool operator==(const CommandLine&, const CommandLine&) = default;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/command_line.h"
+#include "editor/diagnostic.h"
 
 namespace editor {
 
@@ -16,12 +17,6 @@ int PrintOut(std::string_view text) {
     return kExitError;
   }
   return kExitSaved;
-}
-
-void Complain(std::string_view message) {
-  const std::string line =
-      std::string(kProgramName) + ": " + std::string(message) + "\n";
-  std::fputs(line.c_str(), stderr);
 }
 
 }  // namespace editor

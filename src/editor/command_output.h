@@ -1,6 +1,5 @@
-// What the commands without the form write: their result on standard
-// output, where a failed write is an error and not a silent success, and
-// their faults in one line on standard error.
+// What the commands without the form write on standard output, where a
+// failed write is an error and not a silent success.
 #pragma once
 
 #include <string_view>
@@ -11,8 +10,5 @@ namespace editor {
 // it has said on standard error why the write failed (a full disk, a
 // closed pipe).
 int PrintOut(std::string_view text);
-
-// One line on standard error: the program's name, ": ", message.
-void Complain(std::string_view message);
 
 }  // namespace editor

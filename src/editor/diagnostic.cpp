@@ -1,7 +1,11 @@
 #include "editor/diagnostic.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
+#include "editor/command_line.h"
+#include "platform/system_call.h"
 #include "terminal/output_options.h"
 
 namespace editor {
@@ -45,6 +49,14 @@ std::string Quoted(std::string_view name, bool utf8) {
   quoted += Spelt(name, utf8);
   quoted += '\'';
   return quoted;
+}
+
+void Complain(std::string_view message) {
+  std::string line(kProgramName);
+  line += ": ";
+  line += message;
+  line += '\n';
+  platform::WriteAll(STDERR_FILENO, line);
 }
 
 bool LocaleIsUtf8() {

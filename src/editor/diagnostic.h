@@ -1,4 +1,5 @@
-// Names in diagnostics: a path, an option, TERM, as the user gave them, but
+// Diagnostics: one line on standard error under the program's name, and
+// the names in them (a path, an option, TERM) as the user gave them, but
 // never a byte that the terminal showing the message would act on.
 #pragma once
 
@@ -15,6 +16,10 @@ std::string Spelt(std::string_view name, bool utf8);
 
 // Spelt between single quotes, as a diagnostic names a thing.
 std::string Quoted(std::string_view name, bool utf8);
+
+// One line on standard error: the program's name, ": ", message. Every
+// diagnostic is written so; the cores build message alone.
+void Complain(std::string_view message);
 
 // Whether the locale's character set, in which diagnostics are shown, is
 // UTF-8.

@@ -65,9 +65,7 @@ Console CheckConsole() {
 
 std::string CauseLine(const errors::ProgramError& error, std::string_view path,
                       bool utf8, std::string_view past_end_cause) {
-  std::string line(kProgramName);
-  line += ": ";
-  line += Quoted(path, utf8);
+  std::string line = Quoted(path, utf8);
   line += ": ";
   line += Spelt(CauseText(error, past_end_cause), utf8);
   // The file opened for reading but not for writing: the load refused it
@@ -75,12 +73,12 @@ std::string CauseLine(const errors::ProgramError& error, std::string_view path,
   if (error.place == errors::Place::SaveOpen) {
     line += "; --view shows it read only";
   }
-  line += '\n';
   return line;
 }
 
 int ReportFatalError(const errors::ProgramError& error, std::string_view path,
-                     terminal::Tty* tty, Console console) {
+                     terminal::Tty* tty, Console console,
+                     const std::optional<std::string>& past_end_cause) {
   // The form stays on screen; only the modes are given back, so that the
   // report is written in the terminal's own colours and the prompt's key is
   // not a mouse report.
@@ -92,10 +90,11 @@ int ReportFatalError(const errors::ProgramError& error, std::string_view path,
     terminal::WaitForOneKey(STDIN_FILENO);
     platform::WriteAll(STDOUT_FILENO, "\r\n");
   }
-  const std::string past_end_cause =
-      error.cause == Cause::PastEnd ? PastEndCauseOf(path) : std::string();
-  platform::WriteAll(STDERR_FILENO,
-                     CauseLine(error, path, LocaleIsUtf8(), past_end_cause));
+  std::string why_past_end;
+  if (error.cause == Cause::PastEnd) {
+    why_past_end = past_end_cause ? *past_end_cause : PastEndCauseOf(path);
+  }
+  Complain(CauseLine(error, path, LocaleIsUtf8(), why_past_end));
   return kExitError;
 }
 

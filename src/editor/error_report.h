@@ -3,6 +3,7 @@
 // standard error the line that says why.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,17 +20,21 @@ struct Console {
 
 Console CheckConsole();
 
-// The line after the report: the program, the file and the cause, the
-// system's reason or the rule that refused the operation, with control
-// bytes in them spelt out. past_end_cause: for a load that ran out of
+// The line after the report, as Complain writes it: the file and the
+// cause, the system's reason or the rule that refused the operation, with
+// control bytes in them spelt out. past_end_cause: for a load that ran out of
 // data, why, as the file's check tells it; empty where it could not.
 std::string CauseLine(const errors::ProgramError& error, std::string_view path,
                       bool utf8, std::string_view past_end_cause);
 
 // Writes the report for error, met on the file at path, and returns the
 // exit status. tty: the terminal the form was shown on, which gets its modes
-// back first without its screen being touched, or nullptr.
-int ReportFatalError(const errors::ProgramError& error, std::string_view path,
-                     terminal::Tty* tty, Console console);
+// back first without its screen being touched, or nullptr. past_end_cause:
+// for a load that ran out of data, why, where the caller has checked the
+// file already; without it the file is read again to tell.
+int ReportFatalError(
+    const errors::ProgramError& error, std::string_view path,
+    terminal::Tty* tty, Console console,
+    const std::optional<std::string>& past_end_cause = std::nullopt);
 
 }  // namespace editor

@@ -42,8 +42,13 @@ int FieldControl(std::size_t record_field) {
 }
 
 KeyClass FieldKeyClass(int control) {
+  // By the control's own name: this runs for every key and every pasted
+  // byte, and looking up each field's control would search the form's table
+  // twelve times.
+  const std::string_view name =
+      kForm1.at(static_cast<std::size_t>(control)).name;
   for (std::size_t i = 0; i < config::kFieldCount; ++i) {
-    if (FieldControl(i) == control) return config::kFields[i].key_class;
+    if (kFieldNames[i] == name) return config::kFields[i].key_class;
   }
   throw std::logic_error("control " + std::to_string(control) +
                          " shows no setting");

@@ -11,6 +11,8 @@
 
 namespace editor {
 
+using config::KeyClass;
+
 // The control index of the field that shows record field i (0 to 11, file
 // order).
 int FieldControl(std::size_t record_field);

@@ -1,7 +1,5 @@
 #include "editor/program.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,7 +12,6 @@
 #include "editor/form1.h"
 #include "forms/event_loop.h"
 #include "forms/form.h"
-#include "platform/system_call.h"
 #include "terminal/output_options.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/terminal_type.h"
@@ -26,13 +23,6 @@ namespace {
 // Thrown by EndProgram and caught only by Run, so that every guard on the
 // way out runs.
 struct EndOfRun {};
-
-// A fault that ends the run before the form, in one line on standard
-// error under the program's name.
-void Complain(const std::string& message) {
-  platform::WriteAll(STDERR_FILENO,
-                     std::string(kProgramName) + ": " + message + "\n");
-}
 
 }  // namespace
 

@@ -8,12 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "config/config_record.h"
 #include "forms/form.h"
 
 namespace editor {
-
-using config::KeyClass;
 
 // One control of Form1.
 struct ScreenRow {

@@ -18,13 +18,13 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string_view KindOf(KeyClass key_class) {
+std::string_view KindOf(config::KeyClass key_class) {
   switch (key_class) {
-    case KeyClass::Digits:
+    case config::KeyClass::Digits:
       return "digits";
-    case KeyClass::YesNo:
+    case config::KeyClass::YesNo:
       return "Y or N";
-    case KeyClass::FreeText:
+    case config::KeyClass::FreeText:
       break;
   }
   return "text";

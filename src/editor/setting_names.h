@@ -1,13 +1,12 @@
-// The settings as the command line names them: each record field's name
-// after the label beside its field, or its line number.
+// The settings as the command line names them: by the name config::kFields
+// gives each record field after the label beside its field, or by its line
+// number.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "editor/screen_description.h"
 
 namespace editor {
 

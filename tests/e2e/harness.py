@@ -31,6 +31,31 @@ def missing_tool(command, package):
         "(apt-get install -y --no-install-recommends %s, or run "
         "tools/need-packages)" % (command, package, package))
 
+
+def tool(command, package):
+    """The path of command, or the failure that names its package."""
+    path = shutil.which(command)
+    if path is None:
+        raise missing_tool(command, package)
+    return path
+
+
+def make_locales(test_class, locales):
+    """Each locale of locales, {name: (charmap, source)}, made with
+    localedef in a scratch directory that goes once test_class's tests have
+    run (also when its set-up fails); returns the directory, for LOCPATH."""
+    localedef = tool("localedef", "locales")
+    directory = tempfile.mkdtemp(prefix="cbcfg-locale-")
+    test_class.addClassCleanup(shutil.rmtree, directory, ignore_errors=True)
+    for name, (charmap, source) in locales.items():
+        if not os.path.exists("/usr/share/i18n/charmaps/%s.gz" % charmap):
+            raise AssertionError("no %s charmap: apt-get install locales"
+                                 % charmap)
+        subprocess.run([localedef, "-f", charmap, "-i", source,
+                        os.path.join(directory, name)],
+                       check=True, capture_output=True)
+    return directory
+
 EXAMPLE_VALUES = ["John Smith", "813", "Y", "Y", "Y", "10", "99", "30", "20",
                   "3", "30", "N"]
 
@@ -89,6 +114,13 @@ EXPECTED_ROWS = form_rows(EXAMPLE_VALUES)
 
 def cfg_bytes(values):
     return b"".join(v.encode("latin-1") + b"\r\n" for v in values)
+
+
+def saved_values(values):
+    """What a save writes of these texts of Text1 to Text12: a free-text
+    value without the blanks around it, any other padded to its width."""
+    return [v.strip(" ") if keys == FREE_TEXT else v.ljust(width)
+            for v, width, keys in zip(values, WIDTHS, KEY_CLASSES)]
 
 
 def cause_line(cause, path=b"CALLBACK.CFG"):

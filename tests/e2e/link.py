@@ -129,10 +129,10 @@ class ScreenModel:
         while at < len(data):
             start = data.find(b"\x1b", at)
             if start < 0:
-                self._feed(data[at:])
+                self.stream.feed(data[at:])
                 at = len(data)
                 break
-            self._feed(data[at:start])
+            self.stream.feed(data[at:start])
             end = _sequence_end(data, start)
             if end is None:
                 at = start
@@ -142,12 +142,9 @@ class ScreenModel:
                     seq[2:3] in (b">", b"<", b"=") or
                     (seq[2:3] == b"?" and seq[-1:] not in (b"h", b"l")) or
                     any(0x20 <= b <= 0x2f for b in seq[2:-1])):
-                self._feed(seq)
+                self.stream.feed(seq)
             at = end
         self.tail = data[at:]
-
-    def _feed(self, data):
-        self.stream.feed(data)
 
     def _ring(self, *args):
         self.bells += 1

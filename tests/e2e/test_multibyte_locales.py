@@ -5,10 +5,7 @@ set's bytes as its keyboard sends them and reads the program's bytes as it
 would show them."""
 
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -29,21 +26,9 @@ VALUES = [GLYPHS] + EXAMPLE_VALUES[1:]
 class MultibyteLocaleTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        localedef = shutil.which("localedef")
-        if localedef is None:
-            raise harness.missing_tool("localedef", "locales")
-        cls.locales = tempfile.mkdtemp(prefix="cbcfg-locale-")
-        for name, (charmap, source, _) in LOCALES.items():
-            if not os.path.exists("/usr/share/i18n/charmaps/%s.gz" % charmap):
-                raise AssertionError("no %s charmap: apt-get install locales"
-                                     % charmap)
-            subprocess.run([localedef, "-f", charmap, "-i", source,
-                            os.path.join(cls.locales, name)],
-                           check=True, capture_output=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.locales, ignore_errors=True)
+        cls.locales = harness.make_locales(
+            cls, {name: (charmap, source)
+                  for name, (charmap, source, _) in LOCALES.items()})
 
     def started(self, locale=None, config=None):
         """The form on a terminal of the locale's set (UTF-8 without one),

@@ -18,14 +18,6 @@ from harness import (PaneTest, EXAMPLE_VALUES, FIELD_COLUMN,  # noqa: E402
 LATIN1_LOCALE = "en_US.ISO-8859-1"
 
 
-def need(tool, package):
-    path = shutil.which(tool)
-    if path is None:
-        raise AssertionError("%s is missing: apt-get install %s"
-                             % (tool, package))
-    return path
-
-
 class RefusalTest(unittest.TestCase):
     def test_a_terminal_without_cursor_addressing_is_refused(self):
         # dumb has no cup at all; glasstty is a found entry without it.
@@ -157,18 +149,18 @@ class CharsetTest(PaneTest):
     @classmethod
     def setUpClass(cls):
         # A real ISO-8859-1 locale, made in a scratch directory.
-        localedef = need("localedef", "locales")
-        if not os.path.exists("/usr/share/i18n/charmaps/ISO-8859-1.gz"):
-            raise AssertionError("no charmaps: apt-get install locales")
-        cls.luit = need("luit", "x11-utils")
-        cls.locales = tempfile.mkdtemp(prefix="cbcfg-locale-")
-        subprocess.run([localedef, "-f", "ISO-8859-1", "-i", "en_US",
-                        os.path.join(cls.locales, LATIN1_LOCALE)],
+        cls.luit = harness.tool("luit", "x11-utils")
+        cls.locales = harness.make_locales(
+            cls, {LATIN1_LOCALE: ("ISO-8859-1", "en_US")})
+        # luit slowed, as a busy machine may slow it (slow_tcsetattr.cpp).
+        built = tempfile.mkdtemp(prefix="cbcfg-slow-")
+        cls.addClassCleanup(shutil.rmtree, built, ignore_errors=True)
+        cls.slow_luit = os.path.join(built, "slow_tcsetattr.so")
+        subprocess.run([harness.tool("g++", "g++"), "-shared", "-fPIC",
+                        "-o", cls.slow_luit,
+                        os.path.join(os.path.dirname(__file__),
+                                     "slow_tcsetattr.cpp"), "-ldl"],
                        check=True, capture_output=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.locales, ignore_errors=True)
 
     def run_in(self, env, shell_line=None):
         pane = self.pane(config=VALUES)
@@ -205,10 +197,17 @@ class CharsetTest(PaneTest):
 
     def test_iso_8859_1_shows_the_glyphs_it_has(self):
         # luit turns the program's ISO-8859-1 into the pane's UTF-8 and the
-        # keys back, as it does in a terminal.
+        # keys back, as it does in a terminal. Once it has started the
+        # program, it copies the pane's modes onto the program's terminal:
+        # a program already in raw mode is put back in cooked mode with
+        # echo, and the terminal's replies to the start-up query are echoed
+        # over the form. -p holds the program back until luit has done so;
+        # luit is slowed so that without it the program would come first.
         env = {"LOCPATH": self.locales, "LANG": LATIN1_LOCALE,
-               "LC_ALL": LATIN1_LOCALE, "L": self.luit}
-        pane = self.run_in(env, shell_line='"$L" -- "$P"')
+               "LC_ALL": LATIN1_LOCALE, "L": self.luit,
+               "SLOW": self.slow_luit}
+        pane = self.run_in(env,
+                           shell_line='LD_PRELOAD="$SLOW" "$L" -p -- "$P"')
         self.expect_fields(pane, shown_in_latin1)
         self.assertEqual(pane.lines()[FIELD_ROWS[0]][FIELD_COLUMN:][:4],
                          "\u00c7\u00fc\u00e9\u00e2")

@@ -52,13 +52,6 @@ MAINTAINER_CASES = [
 ]
 
 
-def tool(command, package):
-    path = shutil.which(command)
-    if path is None:
-        raise harness.missing_tool(command, package)
-    return path
-
-
 def version():
     printed = subprocess.run([os.path.abspath(harness.PROGRAM), "--version"],
                              capture_output=True, text=True, check=True)
@@ -123,8 +116,8 @@ class PackageTest(unittest.TestCase):
         cls.env = {k: v for k, v in os.environ.items() if k not in IDENTITY}
         cls.env.update(GIT_CONFIG_NOSYSTEM="1", GIT_CONFIG_GLOBAL=os.devnull,
                        GIT_CEILING_DIRECTORIES=cls.scratch)
-        tool("cpack", "cmake")
-        cls.dpkg_deb = tool("dpkg-deb", "dpkg")
+        harness.tool("cpack", "cmake")
+        cls.dpkg_deb = harness.tool("dpkg-deb", "dpkg")
         # One package for each way of naming the maintainer; the first is the
         # one looked into.
         cls.made = {}
@@ -144,9 +137,9 @@ class PackageTest(unittest.TestCase):
     @classmethod
     def make(cls, *arguments, env=None):
         return subprocess.run(
-            [tool("make", "make"), "-C", cls.tree, "--no-print-directory"]
-            + list(arguments), capture_output=True, text=True,
-            env=env or cls.env, timeout=400)
+            [harness.tool("make", "make"), "-C", cls.tree,
+             "--no-print-directory"] + list(arguments),
+            capture_output=True, text=True, env=env or cls.env, timeout=400)
 
     @classmethod
     def make_deb(cls, extra, git):
@@ -182,7 +175,7 @@ class PackageTest(unittest.TestCase):
 
     def test_the_control_fields(self):
         architecture = subprocess.run(
-            [tool("dpkg", "dpkg"), "--print-architecture"],
+            [harness.tool("dpkg", "dpkg"), "--print-architecture"],
             capture_output=True, text=True, check=True).stdout.strip()
         made = self.made[MAINTAINER_CASES[0][0]]
         self.assertEqual(made["debs"], ["callback-config_%s_%s.deb"
@@ -206,7 +199,7 @@ class PackageTest(unittest.TestCase):
         self.assertEqual((ran.returncode, ran.stdout, ran.stderr),
                          (0, "callback-config %s\n" % version(), ""))
         sections = subprocess.run(
-            [tool("readelf", "binutils"), "-S", "-l", "-d", program],
+            [harness.tool("readelf", "binutils"), "-S", "-l", "-d", program],
             capture_output=True, text=True, check=True).stdout
         self.assertNotIn(".symtab", sections, "the program is not stripped")
         self.assertNotIn(".comment", sections)
@@ -265,8 +258,9 @@ class PackageTest(unittest.TestCase):
 
     def test_lintian_finds_nothing_but_what_the_overrides_explain(self):
         ran = subprocess.run(
-            [tool("lintian", "lintian"), "--pedantic", "--display-info",
-             "--display-experimental", "--show-overrides", self.deb],
+            [harness.tool("lintian", "lintian"), "--pedantic",
+             "--display-info", "--display-experimental", "--show-overrides",
+             self.deb],
             capture_output=True, text=True, timeout=300)
         tags = [line for line in ran.stdout.splitlines()
                 if not line.startswith("N:")]

@@ -104,11 +104,8 @@ def unprivileged():
     the tests run as root, nothing when they do not."""
     if os.geteuid() != 0:
         return []
-    setpriv = shutil.which("setpriv")
-    if setpriv is None:
-        raise harness.missing_tool("setpriv", "util-linux")
-    return [setpriv, "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY,
-            "--clear-groups"]
+    return [harness.tool("setpriv", "util-linux"), "--reuid=%d" % NOBODY,
+            "--regid=%d" % NOBODY, "--clear-groups"]
 
 
 class Board:
@@ -150,17 +147,8 @@ class SettingsTest(unittest.TestCase):
 class PrintTest(SettingsTest):
     @classmethod
     def setUpClass(cls):
-        localedef = shutil.which("localedef")
-        if localedef is None:
-            raise harness.missing_tool("localedef", "locales")
-        cls.locales = tempfile.mkdtemp(prefix="cbcfg-locale-")
-        subprocess.run([localedef, "-f", "ISO-8859-1", "-i", "en_US",
-                        os.path.join(cls.locales, LATIN1_LOCALE)],
-                       check=True, capture_output=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.locales, ignore_errors=True)
+        cls.locales = harness.make_locales(
+            cls, {LATIN1_LOCALE: ("ISO-8859-1", "en_US")})
 
     def test_print_and_get_show_what_the_form_shows_in_each_set(self):
         latin1 = {"LOCPATH": self.locales, "LANG": LATIN1_LOCALE}
@@ -380,7 +368,8 @@ class InitTest(SettingsTest):
         with open(harness.EXAMPLE, "rb") as f:
             return f.read()
 
-    def test_init_makes_the_example_file_that_loads_as_it(self):
+    def test_init_makes_the_example_file_that_loads_as_it_and_checks_clean(
+            self):
         for where in ("the directory", "a file named", "no PATH"):
             with self.subTest(where):
                 board = self.board()
@@ -398,6 +387,8 @@ class InitTest(SettingsTest):
                 self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o640)
                 self.expect(run(["--print", path], "/"), 0,
                             printed(EXAMPLE_SHOWN).encode())
+                # Nothing in it that the verifier would read otherwise.
+                self.expect(run(["--check", path], "/"), 0)
 
     def test_init_writes_over_nothing_and_through_no_link(self):
         def a_file(board):

@@ -14,6 +14,15 @@ namespace {
 
 using Action = CommandLine::Action;
 
+// The arguments of a case, quoted, for a failure's trace.
+std::string Trace(const std::vector<std::string_view>& arguments) {
+  std::string trace;
+  for (const std::string_view argument : arguments) {
+    trace += testing::PrintToString(std::string(argument)) + " ";
+  }
+  return trace;
+}
+
 TEST(CommandLine, Table) {
   const struct {
     std::vector<std::string_view> in;
@@ -34,7 +43,7 @@ TEST(CommandLine, Table) {
       {{"--v"},
        Action::UsageError,
        std::nullopt,
-       "callback-config: option '--v' is ambiguous; possibilities: "
+       "option '--v' is ambiguous; possibilities: "
        "'--version' '--view'"},
       // Options anywhere before "--"; the first that decides, decides.
       {{"board", "--help"}, Action::Help, std::nullopt, ""},
@@ -46,63 +55,47 @@ TEST(CommandLine, Table) {
       {{"--bogus", "--help"},
        Action::UsageError,
        std::nullopt,
-       "callback-config: unrecognized option '--bogus'"},
+       "unrecognized option '--bogus'"},
       // "--" ends the options: what follows is PATH, whatever it looks like.
       {{"--", "--help"}, Action::Edit, "--help", ""},
       {{"--", "-"}, Action::Edit, "-", ""},
       {{"--", "--", "x"},
        Action::UsageError,
        std::nullopt,
-       "callback-config: extra operand 'x'"},
-      {{"-v"},
-       Action::UsageError,
-       std::nullopt,
-       "callback-config: invalid option -- 'v'"},
-      {{"-xh"},
-       Action::UsageError,
-       std::nullopt,
-       "callback-config: invalid option -- 'x'"},
+       "extra operand 'x'"},
+      {{"-v"}, Action::UsageError, std::nullopt, "invalid option -- 'v'"},
+      {{"-xh"}, Action::UsageError, std::nullopt, "invalid option -- 'x'"},
       {{"--"}, Action::Edit, std::nullopt, ""},
       {{"--=help"},
        Action::UsageError,
        std::nullopt,
-       "callback-config: unrecognized option '--=help'"},
+       "unrecognized option '--=help'"},
       {{"--helpme"},
        Action::UsageError,
        std::nullopt,
-       "callback-config: unrecognized option '--helpme'"},
+       "unrecognized option '--helpme'"},
       {{"--help=yes"},
        Action::UsageError,
        std::nullopt,
-       "callback-config: option '--help' doesn't allow an argument"},
+       "option '--help' doesn't allow an argument"},
       {{"--vers=1"},
        Action::UsageError,
        std::nullopt,
-       "callback-config: option '--version' doesn't allow an argument"},
-      {{"a", "b"},
-       Action::UsageError,
-       std::nullopt,
-       "callback-config: extra operand 'b'"},
-      {{"a", "b", "c"},
-       Action::UsageError,
-       std::nullopt,
-       "callback-config: extra operand 'b'"},
+       "option '--version' doesn't allow an argument"},
+      {{"a", "b"}, Action::UsageError, std::nullopt, "extra operand 'b'"},
+      {{"a", "b", "c"}, Action::UsageError, std::nullopt, "extra operand 'b'"},
       // A diagnostic stays one line of text whatever the argument holds.
       {{"--x\n\x1b[2J\x7f"},
        Action::UsageError,
        std::nullopt,
-       "callback-config: unrecognized option '--x\\x0A\\x1B[2J\\x7F'"},
+       "unrecognized option '--x\\x0A\\x1B[2J\\x7F'"},
       {{"a", "b\r"},
        Action::UsageError,
        std::nullopt,
-       "callback-config: extra operand 'b\\x0D'"},
+       "extra operand 'b\\x0D'"},
   };
   for (const auto& c : cases) {
-    std::string trace;
-    for (const std::string_view argument : c.in) {
-      trace += testing::PrintToString(std::string(argument)) + " ";
-    }
-    SCOPED_TRACE(trace);
+    SCOPED_TRACE(Trace(c.in));
     const CommandLine line = ParseCommandLine(c.in, /*utf8=*/true);
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.path, c.path);
@@ -125,7 +118,7 @@ CommandLine Line(Action action, std::optional<std::string> path = std::nullopt,
 CommandLine Error(std::string error) {
   CommandLine line;
   line.action = Action::UsageError;
-  line.error = "callback-config: " + std::move(error);
+  line.error = std::move(error);
   return line;
 }
 
@@ -170,11 +163,7 @@ TEST(CommandLine, Commands) {
       {{"a", "b", "--view", "-V"}, Line(Action::Version)},
   };
   for (const auto& c : cases) {
-    std::string trace;
-    for (const std::string_view argument : c.in) {
-      trace += testing::PrintToString(std::string(argument)) + " ";
-    }
-    SCOPED_TRACE(trace);
+    SCOPED_TRACE(Trace(c.in));
     const CommandLine line = ParseCommandLine(c.in, /*utf8=*/true);
     EXPECT_EQ(line.action, c.out.action);
     EXPECT_EQ(line.path, c.out.path);
@@ -209,8 +198,7 @@ TEST(CommandLine, NamedArgumentsInEitherCharacterSet) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.argument)));
     const std::vector<std::string_view> in = {"a", c.argument};
-    EXPECT_EQ(ParseCommandLine(in, c.utf8).error,
-              "callback-config: extra operand " + c.named);
+    EXPECT_EQ(ParseCommandLine(in, c.utf8).error, "extra operand " + c.named);
   }
 }
 

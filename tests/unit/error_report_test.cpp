@@ -13,9 +13,9 @@ using errors::Place;
 using errors::ProgramError;
 
 // The line after the report for each error of the file's table, and for
-// the form's own: the program, the file and the cause.
+// the form's own: the file and the cause.
 TEST(CauseLine, EachErrorSaysWhy) {
-  const std::string prefix = "callback-config: 'CALLBACK.CFG': ";
+  const std::string prefix = "'CALLBACK.CFG': ";
   const std::string view = "; --view shows it read only";
   const struct {
     ProgramError error;
@@ -56,7 +56,7 @@ TEST(CauseLine, EachErrorSaysWhy) {
     SCOPED_TRACE(c.cause);
     EXPECT_EQ(CauseLine(c.error, "CALLBACK.CFG", true,
                         "the file holds 11 lines; it needs 12"),
-              prefix + c.cause + "\n");
+              prefix + c.cause);
   }
 }
 
@@ -65,8 +65,7 @@ TEST(CauseLine, EachErrorSaysWhy) {
 TEST(CauseLine, PastEndWithoutTheFile) {
   EXPECT_EQ(CauseLine({62, Place::LoadRead, 1, Cause::PastEnd}, "CALLBACK.CFG",
                       true, ""),
-            "callback-config: 'CALLBACK.CFG': the data ends before the "
-            "twelfth setting\n");
+            "'CALLBACK.CFG': the data ends before the twelfth setting");
 }
 
 // Neither the path nor the cause reaches the terminal with a byte that it
@@ -75,8 +74,8 @@ TEST(CauseLine, ControlBytesAreSpeltOut) {
   EXPECT_EQ(CauseLine({62, Place::LoadRead, 2, Cause::PastEnd},
                       "b\x1b]0;x\x07/CALLBACK.CFG", true,
                       "line 2 ends in LF alone\x1b[2J"),
-            "callback-config: 'b\\x1B]0;x\\x07/CALLBACK.CFG': line 2 ends in "
-            "LF alone\\x1B[2J\n");
+            "'b\\x1B]0;x\\x07/CALLBACK.CFG': line 2 ends in LF "
+            "alone\\x1B[2J");
 }
 
 }  // namespace
