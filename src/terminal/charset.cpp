@@ -93,10 +93,15 @@ bool CouldTrail(unsigned char byte) {
 }  // namespace
 
 Charset Charset::Utf8() {
-  Charset charset;
-  charset.utf8_ = true;
-  charset.Derive();
-  return charset;
+  // Built once: every OutputOptions starts from it, and the loop makes
+  // several before the first frame.
+  static const Charset utf8 = [] {
+    Charset charset;
+    charset.utf8_ = true;
+    charset.Derive();
+    return charset;
+  }();
+  return utf8;
 }
 
 Charset Charset::Cp437() {
