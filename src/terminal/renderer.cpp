@@ -250,11 +250,17 @@ std::string Diff(const Screen& shown, const Screen& next,
                     next.TerminalRows(), next.TerminalColumns()};
   const bool known = Known(shown, next);
   const TermState start = StartState(shown, known, pen);
-  const std::vector<Look> target = Looks(next.cells, options);
   Cursor cursor = next.cursor;
   cursor.row = std::clamp(cursor.row, 0, std::max(frame.terminal_rows - 1, 0));
   cursor.column =
       std::clamp(cursor.column, 0, std::max(frame.terminal_columns - 1, 0));
+  // Only the cursor moves (as when the start-up probe ends): the cells'
+  // looks need not be worked out to know that nothing is to be painted.
+  if (known && shown.cells == next.cells) {
+    return Finish(frame, Plan{{}, start, {}, {}}, known, shown.cursor, cursor,
+                  pen);
+  }
+  const std::vector<Look> target = Looks(next.cells, options);
   const bool any_cell = frame.terminal_rows > 0 && frame.terminal_columns > 0;
   Plan plan = known      ? OverShown(shown, target, frame, start)
               : any_cell ? OverErased(target, frame, start)
