@@ -21,38 +21,42 @@ int main(int argc, char** argv) {
                                                 argv + argc);
   const editor::CommandLine line =
       editor::ParseCommandLine(arguments, editor::LocaleIsUtf8());
+  using Action = editor::CommandLine::Action;
   switch (line.action) {
-    case editor::CommandLine::Action::Help:
+    case Action::Help:
       return editor::PrintOut(editor::HelpText());
-    case editor::CommandLine::Action::Version:
+    case Action::Version:
       return editor::PrintOut(editor::VersionText());
-    case editor::CommandLine::Action::UsageError:
+    case Action::UsageError:
       editor::Complain(line.error);
       platform::WriteAll(STDERR_FILENO, editor::kTryHelp);
       return editor::kExitUsage;
-    case editor::CommandLine::Action::Check: {
+    default:
+      break;
+  }
+  // Only now is PATH looked at: help, version and a usage error touch
+  // nothing.
+  editor::Options options = editor::ResolveOptions(line.path);
+  switch (line.action) {
+    case Action::Check: {
       const editor::CheckOutcome outcome =
-          editor::RunCheck(editor::ResolveOptions(line.path).config_path);
+          editor::RunCheck(options.config_path);
       return editor::PrintOut(outcome.listing) == editor::kExitSaved
                  ? outcome.exit_code
                  : editor::kExitError;
     }
-    case editor::CommandLine::Action::Print:
-      return editor::PrintSettings(editor::ResolveOptions(line.path),
-                                   line.json);
-    case editor::CommandLine::Action::Get:
-      return editor::GetSetting(editor::ResolveOptions(line.path), line.name);
-    case editor::CommandLine::Action::Set:
-      return editor::SetSettings(editor::ResolveOptions(line.path),
-                                 line.assignments);
-    case editor::CommandLine::Action::Init:
-      return editor::InitConfig(editor::ResolveOptions(line.path));
-    case editor::CommandLine::Action::Edit:
-    case editor::CommandLine::Action::View:
+    case Action::Print:
+      return editor::PrintSettings(options, line.json);
+    case Action::Get:
+      return editor::GetSetting(options, line.name);
+    case Action::Set:
+      return editor::SetSettings(options, line.assignments);
+    case Action::Init:
+      return editor::InitConfig(options);
+    default:
       break;
   }
-  editor::Options options = editor::ResolveOptions(line.path);
-  options.view = line.action == editor::CommandLine::Action::View;
+  options.view = line.action == Action::View;
   const editor::RunOutcome outcome = editor::Run(options);
   if (outcome.signal != 0) terminal::EndBySignal(outcome.signal);
   return outcome.exit_code;
