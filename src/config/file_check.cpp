@@ -1,11 +1,10 @@
 #include "config/file_check.h"
 
 #include <algorithm>
-#include <optional>
-#include <stdexcept>
 
 #include "config/config_record.h"
 #include "config/item_reader.h"
+#include "config/item_stream.h"
 
 namespace config {
 namespace {
@@ -65,85 +64,25 @@ class Lines {
   std::size_t counted_ = 0;
 };
 
-enum class ItemEnd : std::uint8_t {
-  Comma,
-  LineEnd,
-  ClosingQuote,
-  EndMark,
-  EndOfData,
-};
-
-// One item as the load reads it, and where it lies in the file.
+// One item as the load reads it, where it lies in the file and the lines
+// it lies on.
 struct Item {
-  std::size_t begin;  // its first own byte: not one the reader skipped
-  std::size_t end;    // one past the last byte read for it
-  bool quoted;
-  ItemEnd how;
+  ItemSpan span;
+  std::size_t first_line;
+  std::size_t last_line;
   std::string value;  // whole, before the cut, less its trailing spaces
 };
 
-ItemEnd EndingAt(char byte) {
-  switch (byte) {
-    case ',':
-      return ItemEnd::Comma;
-    case '\r':
-      return ItemEnd::LineEnd;
-    case '"':
-      return ItemEnd::ClosingQuote;
-    case kEndOfData:
-      return ItemEnd::EndMark;
-    default:
-      throw std::logic_error("ItemReader ended an item at another byte");
-  }
-}
-
-// The items, up to count, as the load reads them. The reader is fed one
-// byte at a time until the item begins: the first byte after which a copy
-// of it, told that the data is over, gives an item rather than the end of
-// data. The rest of the item goes in at once.
+// The items, up to count, as the load reads them.
 std::vector<Item> ReadItems(std::string_view bytes, std::size_t count) {
-  using Status = ItemReader::Status;
-  std::vector<Item> items;
-  ItemReader reader;
-  std::size_t at = 0;
+  ItemStream stream = ItemStream::Over(bytes, ItemStream::Lines::Counted);
   // Wide enough for any value the file holds: the cut is made here.
   const std::size_t whole = std::max<std::size_t>(bytes.size(), 1);
-  while (items.size() < count) {
-    reader.BeginItem(whole);
-    std::optional<std::size_t> begin;
-    Status status = Status::NeedMore;
-    while (!begin && at < bytes.size()) {
-      std::size_t used = 0;
-      status = reader.Feed(bytes.substr(at, 1), used);
-      if (status == Status::PastEnd) return items;
-      if (used != 1) throw std::logic_error("ItemReader left a byte");
-      if (status == Status::Done ||
-          ItemReader(reader).Finish() == Status::Done) {
-        begin = at;
-      }
-      ++at;
-    }
-    if (!begin) return items;
-    bool over = false;
-    if (status == Status::NeedMore) {
-      std::size_t used = 0;
-      status = reader.Feed(bytes.substr(at), used);
-      at += used;
-      if (status == Status::NeedMore) {
-        if (at != bytes.size()) {
-          throw std::logic_error("ItemReader asked for more and left bytes");
-        }
-        status = reader.Finish();
-        over = true;
-      }
-    }
-    if (status != Status::Done) {
-      throw std::logic_error("ItemReader lost an item that had begun");
-    }
-    std::string value = reader.value();
+  std::vector<Item> items;
+  while (items.size() < count && stream.Next(whole)) {
+    std::string value = stream.value();
     value.erase(value.find_last_not_of(' ') + 1);
-    items.push_back({*begin, at, bytes[*begin] == '"',
-                     over ? ItemEnd::EndOfData : EndingAt(bytes[at - 1]),
+    items.push_back({stream.span(), stream.first_line(), stream.last_line(),
                      std::move(value)});
   }
   return items;
@@ -223,18 +162,19 @@ void CheckPastTwelve(std::string_view bytes, std::size_t data_end,
                      const Lines& lines, const Item& last, Findings& findings) {
   // A last comma, blank lines and NUL bytes: nothing there is lost.
   constexpr std::string_view kNothingLost(" \t\r\n\0,", 6);
-  const std::string_view rest = bytes.substr(last.end, data_end - last.end);
+  const std::string_view rest =
+      bytes.substr(last.span.end, data_end - last.span.end);
   const std::size_t first = rest.find_first_not_of(kNothingLost);
   if (first == std::string_view::npos) return;
-  const std::size_t offset = last.end + first;
+  const std::size_t offset = last.span.end + first;
   const std::size_t line = lines.Of(offset);
   const std::string setting(kFields[kFieldCount - 1].setting);
-  if (line != lines.Of(last.end - 1)) {
+  if (line != last.last_line) {
     findings.Add(line, FindingKind::PastTwelve,
                  "text past the twelfth setting: nothing from here on is "
                  "read");
-  } else if (last.how == ItemEnd::Comma ||
-             HoldsComma(bytes, last.end, offset)) {
+  } else if (last.span.ending == ItemEnd::Comma ||
+             HoldsComma(bytes, last.span.end, offset)) {
     findings.Add(line, FindingKind::CommaOutsideQuotes,
                  "a comma outside quotes ends " + setting +
                      ": the rest of the line is never read");
@@ -257,27 +197,27 @@ FileCheck CheckFile(std::string_view bytes) {
   bool in_place = true;
   for (std::size_t k = 0; k < items.size(); ++k) {
     const Item& item = items[k];
-    const std::size_t first_line = lines.Of(item.begin);
-    const std::size_t last_line = lines.Of(item.end - 1);
+    const std::size_t first_line = item.first_line;
+    const std::size_t last_line = item.last_line;
     const std::string setting(kFields[k].setting);
-    if (item.quoted && item.how != ItemEnd::ClosingQuote) {
+    if (item.span.quoted && item.span.ending != ItemEnd::ClosingQuote) {
       findings.Add(first_line, FindingKind::QuoteNeverCloses,
                    "opens a quote in " + setting +
                        " that never closes: the rest of the file is read as "
                        "its value");
-    } else if (item.quoted && last_line > first_line) {
+    } else if (item.span.quoted && last_line > first_line) {
       findings.Add(first_line, FindingKind::QuoteSpansLines,
                    "opens a quote in " + setting +
                        " that closes only on line " +
                        std::to_string(last_line) +
                        ": the lines between are read as part of its value");
     }
-    if (k + 1 < items.size() && lines.Of(items[k + 1].begin) == last_line) {
+    if (k + 1 < items.size() && items[k + 1].first_line == last_line) {
       const std::string next(kFields[k + 1].setting);
       const std::string shift =
           " is read as " + next + " and the settings after it shift";
-      if (item.how == ItemEnd::Comma ||
-          HoldsComma(bytes, item.end, items[k + 1].begin)) {
+      if (item.span.ending == ItemEnd::Comma ||
+          HoldsComma(bytes, item.span.end, items[k + 1].span.begin)) {
         findings.Add(last_line, FindingKind::CommaOutsideQuotes,
                      "a comma outside quotes ends " + setting +
                          ": the rest of the line" + shift);
@@ -307,11 +247,12 @@ FileCheck CheckFile(std::string_view bytes) {
   // last item are never read.
   const auto inside_quotes = [&](std::size_t offset) {
     return std::any_of(items.begin(), items.end(), [&](const Item& item) {
-      return item.quoted && item.begin < offset && offset < item.end;
+      return item.span.quoted && item.span.begin < offset &&
+             offset < item.span.end;
     });
   };
   const std::size_t read_end =
-      items.size() == kFieldCount ? items.back().end : bytes.size();
+      items.size() == kFieldCount ? items.back().span.end : bytes.size();
   for (std::size_t i = 0; i < lines.all().size(); ++i) {
     const Line& line = lines.all()[i];
     if (line.end != LineEnd::Lf && line.end != LineEnd::Cr) continue;
