@@ -42,6 +42,10 @@ RunOutcome Run(const Options& options) {
              " cannot show the form: it has no cursor addressing");
     return {kExitError, 0};
   }
+  // From here on a signal that ends the run waits for the first moment it
+  // can be handled (the loop's, or the key prompt's wait) and is never let
+  // in halfway through the load.
+  terminal::InstallSignalHandlers();
   std::unique_ptr<terminal::Tty> tty;
   try {
     using Access = config::ConfigFile::Access;
@@ -66,7 +70,6 @@ RunOutcome Run(const Options& options) {
     const terminal::OutputOptions output =
         terminal::MakeOutputOptions(choice, environment);
 
-    terminal::InstallSignalHandlers();
     form.Show();
     const std::string term = environment.term.value_or("");
     forms::EventLoop loop(form, *tty, output,
@@ -85,8 +88,10 @@ RunOutcome Run(const Options& options) {
     if (tty != nullptr) tty->Leave(terminal::kReleaseScreen);
     return {kExitSaved, 0};
   } catch (const errors::ProgramError& error) {
-    return {ReportFatalError(error, options.config_path, tty.get(), console),
-            0};
+    const int exit_code =
+        ReportFatalError(error, options.config_path, tty.get(), console);
+    // A signal that ended the key prompt's wait ends the process as well.
+    return {exit_code, terminal::TakeSignals().terminate};
   }
 }
 
