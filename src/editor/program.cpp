@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "config/config_file.h"
+#include "editor/board_path.h"
 #include "editor/diagnostic.h"
 #include "editor/error_report.h"
+#include "editor/exit_status.h"
 #include "editor/field_procedures.h"
 #include "editor/form1.h"
 #include "forms/event_loop.h"
@@ -28,7 +30,7 @@ struct EndOfRun {};
 
 void EndProgram() { throw EndOfRun{}; }
 
-RunOutcome Run(const Options& options) {
+RunOutcome Run(const std::string& config_path, bool view) {
   terminal::IgnoreInterruptKeys();
   const Console console = CheckConsole();
   // Before the file is read: a terminal that cannot show the form is
@@ -49,17 +51,16 @@ RunOutcome Run(const Options& options) {
   std::unique_ptr<terminal::Tty> tty;
   try {
     using Access = config::ConfigFile::Access;
-    config::ConfigFile file(options.config_path,
-                            options.view ? Access::Read : Access::Edit);
+    config::ConfigFile file(config_path, view ? Access::Read : Access::Edit);
     Form1Procedures::SaveConfigFn save_config;
-    if (!options.view) {
+    if (!view) {
       save_config = [&file](const config::FieldTexts& texts) {
         file.SaveConfig(texts);
       };
     }
     Form1Procedures procedures([&file] { return file.Load(); },
                                std::move(save_config), EndProgram);
-    forms::Form form = CreateForm1(procedures, options.view);
+    forms::Form form = CreateForm1(procedures, view);
 
     tty = terminal::Tty::Open();
     if (tty == nullptr) {
@@ -80,19 +81,36 @@ RunOutcome Run(const Options& options) {
       // runs out of forms, with the screen released and nothing saved.
       // Viewed, the form has nothing to save: F10 leaves as Escape does.
       tty->Leave(terminal::kReleaseScreen);
-      return {options.view ? kExitSaved : kExitLeftWithoutSaving, 0};
+      return {view ? kExitSuccess : kExitLeftWithoutSaving, 0};
     }
     tty->Leave();
     return {kExitError, signal_number};
   } catch (const EndOfRun&) {
     if (tty != nullptr) tty->Leave(terminal::kReleaseScreen);
-    return {kExitSaved, 0};
+    return {kExitSuccess, 0};
   } catch (const errors::ProgramError& error) {
     const int exit_code =
-        ReportFatalError(error, options.config_path, tty.get(), console);
+        ReportFatalError(error, config_path, tty.get(), console);
     // A signal that ended the key prompt's wait ends the process as well.
     return {exit_code, terminal::TakeSignals().terminate};
   }
+}
+
+namespace {
+
+int Ended(const RunOutcome& outcome) {
+  if (outcome.signal != 0) terminal::EndBySignal(outcome.signal);
+  return outcome.exit_code;
+}
+
+}  // namespace
+
+int EditCommand(const CommandLine& line) {
+  return Ended(Run(ConfigPathFor(line.path), /*view=*/false));
+}
+
+int ViewCommand(const CommandLine& line) {
+  return Ended(Run(ConfigPathFor(line.path), /*view=*/true));
 }
 
 }  // namespace editor
