@@ -17,6 +17,8 @@ using Argument = OptionArgument;
 constexpr OptionSpec kOptions[] = {
     {"view", 0, Action::View, Argument::None, false, "--view",
      "show the form read only; nothing is written"},
+    {"ask", 0, Action::Ask, Argument::None, false, "--ask",
+     "ask the settings one by one in plain lines"},
     {"print", 0, Action::Print, Argument::None, false, "--print",
      "print every setting as NAME=VALUE"},
     {"json", 0, Action::Print, Argument::None, true, "--print --json",
