@@ -166,8 +166,9 @@ AskReply AnswerSave(AskState state, std::string_view line) {
     state.stage = AskStage::Save;
     return {std::move(state), ""};
   }
-  if (line == "n" || line == "N")
+  if (line == "n" || line == "N") {
     return Leave(std::move(state), kNothingWritten);
+  }
   std::string said = line == "?" ? std::string(kSaveKeys) : "Answer y or n.\n";
   return {std::move(state), said + std::string(kSavePrompt)};
 }
