@@ -1,12 +1,12 @@
 #include "editor/init_command.h"
 
-#include <cstring>
 #include <string>
 
 #include "config/default_config.h"
 #include "config/new_config_file.h"
 #include "editor/command_output.h"
 #include "editor/diagnostic.h"
+#include "editor/error_report.h"
 #include "terminal/tty.h"
 
 namespace editor {
@@ -14,24 +14,27 @@ namespace editor {
 int InitConfig(const Options& options) {
   // As for a save: Ctrl+C cannot leave half a file.
   terminal::IgnoreInterruptKeys();
+  const Console console = CheckConsole();
   const std::string& path = options.config_path;
-  const config::Creation creation =
-      config::CreateConfigFile(path, config::DefaultConfigBytes());
+  config::Creation creation{};
+  try {
+    creation = config::CreateConfigFile(path, config::DefaultConfigImage());
+  } catch (const errors::ProgramError& error) {
+    // Reported as a save's create that fails.
+    return ReportFatalError(error, path, nullptr, console);
+  }
   const std::string named = Quoted(path, LocaleIsUtf8());
-  switch (creation.outcome) {
-    case config::Creation::Outcome::Created:
+  switch (creation) {
+    case config::Creation::Created:
       return kExitSaved;
-    case config::Creation::Outcome::Exists:
+    case config::Creation::Exists:
       Complain(named + " exists already; --init writes over no file");
       return kExitAlreadyThere;
-    case config::Creation::Outcome::Link:
-      Complain(named + " is a symbolic link; --init writes through none");
-      return kExitAlreadyThere;
-    case config::Creation::Outcome::Failed:
+    case config::Creation::Link:
       break;
   }
-  Complain("cannot create " + named + ": " + std::strerror(creation.err));
-  return kExitError;
+  Complain(named + " is a symbolic link; --init writes through none");
+  return kExitAlreadyThere;
 }
 
 }  // namespace editor
