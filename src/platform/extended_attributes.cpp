@@ -19,6 +19,7 @@ std::optional<std::string> ReadSized(Call call) {
   for (;;) {
     const ssize_t size = RetryOnEintr([&] { return call(nullptr, 0); });
     if (size < 0) return std::nullopt;
+    if (size == 0) return std::string();
     std::string bytes(static_cast<std::size_t>(size), '\0');
     const ssize_t got =
         RetryOnEintr([&] { return call(bytes.data(), bytes.size()); });

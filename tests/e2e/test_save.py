@@ -97,8 +97,14 @@ class SaveWayTest(unittest.TestCase):
             os.chmod(board.path, 0o2660)
             return True
 
+        def a_directory_it_may_write_but_not_read(board):
+            nobodys_own_file(board)
+            os.chmod(board.dir, 0o300)
+            return True
+
         for prepare in (own_file, nobodys_file_saved_by_root,
-                        nobodys_own_file):
+                        nobodys_own_file,
+                        a_directory_it_may_write_but_not_read):
             with self.subTest(prepare.__name__):
                 board = Board(self)
                 as_nobody = prepare(board)

@@ -787,6 +787,8 @@ TEST_F(ConfigFileTest, SaveThatHitsTheSizeLimitLeavesTheFileAsItWas) {
         SaveUnderSizeLimit(texts, c.limit),
         (ProgramError{61, Place::SaveWrite, c.line, Cause::System, EFBIG}));
     EXPECT_EQ(ReadFile(kFileName), old);
+    // Nor is the new file, half written, left beside it.
+    EXPECT_EQ(DirectoryNames(), std::vector<std::string>{kFileName});
   }
 
   // With no file of that name before the save, there is none after it
@@ -794,7 +796,7 @@ TEST_F(ConfigFileTest, SaveThatHitsTheSizeLimitLeavesTheFileAsItWas) {
   WriteFile(kFileName, old);
   EXPECT_EQ(SaveUnderSizeLimit(texts, 20, /*remove_first=*/true),
             (ProgramError{61, Place::SaveWrite, 1, Cause::System, EFBIG}));
-  EXPECT_FALSE(std::filesystem::exists(kFileName));
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{});
 
   WriteFile(kFileName, old);
   EXPECT_EQ(SaveUnderSizeLimit(texts, image.bytes.size()), std::nullopt);
@@ -838,12 +840,16 @@ TEST_F(ConfigFileTest, ReadersWithoutALockNeverCatchASaveHalfDone) {
   std::atomic<int> reads = 0;
   std::atomic<int> seen[2] = {0, 0};
   std::atomic<int> torn = 0;
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::minutes(2);
   std::vector<std::thread> readers;
   for (int reader = 0; reader < 4; ++reader) {
     readers.emplace_back([&] {
       std::string bytes;
       char chunk[16384];
-      while (reads++ < kReads || *saves < kSaves) {
+      // Bounded, should the saver stop short.
+      while ((reads++ < kReads || *saves < kSaves) &&
+             std::chrono::steady_clock::now() < give_up) {
         bytes.clear();
         const int fd = ::open(kFileName, O_RDONLY | O_CLOEXEC);
         ssize_t got = 0;
@@ -866,6 +872,7 @@ TEST_F(ConfigFileTest, ReadersWithoutALockNeverCatchASaveHalfDone) {
   int status = 0;
   ::waitpid(saver, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status)) << "the saver failed: " << status;
+  EXPECT_GE(*saves, kSaves);
   EXPECT_EQ(torn, 0) << "reads of neither save, of " << reads << " during "
                      << *saves << " saves";
   // Both versions were read many times over, so the saves ran all along.
