@@ -348,8 +348,7 @@ FileCheck CheckFile(std::string_view bytes) {
         1, FindingKind::ByteOrderMark,
         Message()
             .Say("the file begins with " + std::string(mark->description) +
-                 ", which the verifier reads as the start "
-                 "of " +
+                 ", which the verifier reads as the start of " +
                  std::string(kFields[0].setting) + ": ")
             .Quote(Shown(items.front(), 0)));
   }
