@@ -22,6 +22,12 @@ void InputStream::Add(std::string_view bytes, Time now) {
       !ContinuesEscape(bytes[0])) {
     escape_length_ = Rest().size();
   }
+  // Through a multiplexer the same bytes at once are Escape and a key
+  // typed quickly after it; ESC before ESC stays Alt on what follows.
+  if (wait_ == Wait::AtOnce && multiplexed_ && LoneEscape() &&
+      Rest().size() == 1 && bytes[0] != '\x1b' && !ContinuesEscape(bytes[0])) {
+    escape_takes_key_ = true;
+  }
   pending_.append(bytes);
   last_byte_ = now;
   // More came: whether it is all there is looked at afresh.
@@ -37,6 +43,9 @@ InputEvent InputStream::Take(const Decoded& decoded) {
   escape_length_ -= std::min(escape_length_, decoded.used);
   context_.skip = decoded.skip;
   wait_ = Wait::None;
+  if (std::exchange(escape_takes_key_, false)) {
+    return Decode("\x1b", context_, /*ended=*/true).event;
+  }
   const InputEvent& event = decoded.event;
   switch (event.kind) {
     case InputEvent::Kind::PasteBegin:
