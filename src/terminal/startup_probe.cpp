@@ -10,6 +10,8 @@ constexpr int kAny = -1;
 // PuTTY's secondary device attributes: type 0, "version" 136.
 constexpr int kPuttyType = 0;
 constexpr int kPuttyVersion = 136;
+// GNU screen's: type 83, 'S'.
+constexpr int kScreenType = 83;
 
 // Which reply tells which fact. mode and value must match unless kAny.
 struct ReplyRow {
@@ -31,6 +33,8 @@ constexpr ReplyRow kReplyRows[] = {
     {Reply::Kind::TerminalName, kAny, Reply::kXterm, &ProbeAnswers::xterm},
     {Reply::Kind::SecondaryAttributes, kPuttyType, kPuttyVersion,
      &ProbeAnswers::putty},
+    {Reply::Kind::SecondaryAttributes, kScreenType, kAny,
+     &ProbeAnswers::screen},
     {Reply::Kind::PrimaryAttributes, kAny, Reply::kSyncterm,
      &ProbeAnswers::syncterm},
 };
@@ -59,13 +63,15 @@ TerminalChoice Decide(const ProbeAnswers& answers, std::string_view term) {
   }
   choice.bare_08_is_ctrl_backspace =
       choice.reporting == KeyReporting::ModifyOtherKeys && !answers.tmux;
-  choice.mouse = !term.starts_with("screen") || answers.tmux;
+  const bool screen = term.starts_with("screen") || answers.screen;
+  choice.mouse = !screen || answers.tmux;
   choice.alt_prefix = answers.xterm;
   choice.synchronized_output = answers.synchronized_output;
   // PuTTY names itself xterm in TERM unless told otherwise.
   choice.putty = answers.putty || term.starts_with("putty");
   choice.tmux = answers.tmux;
   choice.code_page_437 = answers.syncterm && !NamesCp437Terminal(term);
+  choice.multiplexer = screen || term.starts_with("tmux") || answers.tmux;
   return choice;
 }
 
@@ -104,6 +110,7 @@ TerminalSetup SetupFor(const TerminalChoice& choice, const TerminalType& type,
     setup.redraw = true;
   }
   setup.bare_08_is_ctrl_backspace = choice.bare_08_is_ctrl_backspace;
+  setup.multiplexer = choice.multiplexer;
   return setup;
 }
 

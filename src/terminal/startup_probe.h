@@ -31,6 +31,8 @@ struct ProbeAnswers {
   bool tmux = false;   // named itself tmux, whatever TERM says
   bool xterm = false;  // named itself xterm
   bool putty = false;  // its secondary device attributes are PuTTY's
+  // Its secondary device attributes are GNU screen's, whatever TERM says.
+  bool screen = false;
   // Its primary device attributes name CTerm: SyncTERM, the usual client
   // of bulletin boards, which shows code page 437 itself.
   bool syncterm = false;
@@ -61,6 +63,10 @@ struct TerminalChoice {
   // SyncTERM under a TERM that does not say so: from now on code page 437
   // goes out and is read as itself, and the form is drawn again in it.
   bool code_page_437 = false;
+  // A multiplexer is between the terminal and the program (TERM names tmux
+  // or screen, or the answers are theirs): an ESC and a key in one read
+  // are the Escape key pressed quickly before that key.
+  bool multiplexer = false;
 
   friend bool operator==(const TerminalChoice&,
                          const TerminalChoice&) = default;
@@ -83,6 +89,7 @@ struct TerminalSetup {
   // How frames are drawn, and the character set typed bytes are read in.
   OutputOptions output;
   bool bare_08_is_ctrl_backspace = false;
+  bool multiplexer = false;
   // The character set changed: the terminal shows the form in the old one
   // until it is drawn again, whole.
   bool redraw = false;

@@ -35,14 +35,15 @@ std::string Show(const TerminalChoice& choice) {
          (choice.synchronized_output ? " sync" : "") +
          (choice.putty ? " putty" : "") + (choice.tmux ? " tmux" : "") +
          (choice.bare_08_is_ctrl_backspace ? " 08" : "") +
-         (choice.code_page_437 ? " cp437" : "");
+         (choice.code_page_437 ? " cp437" : "") +
+         (choice.multiplexer ? " multiplexer" : "");
 }
 
 TerminalChoice Choice(Reporting reporting, bool mouse, bool alt_prefix,
                       bool sync, bool putty, bool tmux, bool bare_08,
-                      bool code_page_437 = false) {
-  return {reporting, mouse, alt_prefix, sync,
-          putty,     tmux,  bare_08,    code_page_437};
+                      bool code_page_437 = false, bool multiplexer = false) {
+  return {reporting, mouse,   alt_prefix,    sync,       putty,
+          tmux,      bare_08, code_page_437, multiplexer};
 }
 
 // What each terminal answers to the start-up query, under which TERM, and
@@ -63,17 +64,38 @@ const Terminal kTerminals[] = {
     {"tmux 3.3a",
      "tmux-256color",
      {"\x1bP>|tmux 3.3a\x1b\\", "\x1b[>84;0;0c", "\x1b[?1;2c"},
-     Choice(Reporting::ModifyOtherKeys, true, false, false, false, true,
-            false)},
+     Choice(Reporting::ModifyOtherKeys, true, false, false, false, true, false,
+            false, true)},
     {"tmux under TERM=screen gets the mouse",
      "screen-256color",
      {"\x1bP>|tmux 3.3a\x1b\\", "\x1b[>84;0;0c", "\x1b[?1;2c"},
-     Choice(Reporting::ModifyOtherKeys, true, false, false, false, true,
-            false)},
+     Choice(Reporting::ModifyOtherKeys, true, false, false, false, true, false,
+            false, true)},
+    {"tmux known by its answer under another TERM",
+     "xterm-256color",
+     {"\x1bP>|tmux 3.3a\x1b\\", "\x1b[>84;0;0c", "\x1b[?1;2c"},
+     Choice(Reporting::ModifyOtherKeys, true, false, false, false, true, false,
+            false, true)},
+    {"tmux by TERM alone",
+     "tmux-256color",
+     {"\x1b[?1;2c"},
+     Choice(Reporting::Legacy, true, false, false, false, false, false, false,
+            true)},
     {"GNU screen gets no mouse reporting",
      "screen.xterm-256color",
      {"\x1b[>83;40900;0c", "\x1b[?1;2c"},
-     Choice(Reporting::Legacy, false, false, false, false, false, false)},
+     Choice(Reporting::Legacy, false, false, false, false, false, false, false,
+            true)},
+    {"GNU screen known by its answer under another TERM",
+     "xterm-256color",
+     {"\x1b[>83;40900;0c", "\x1b[?1;2c"},
+     Choice(Reporting::Legacy, false, false, false, false, false, false, false,
+            true)},
+    {"GNU screen by TERM alone",
+     "screen",
+     {},
+     Choice(Reporting::Legacy, false, false, false, false, false, false, false,
+            true)},
     {"PuTTY, which names itself xterm",
      "xterm",
      {"\x1b[>0;136;0c", "\x1b[?6c"},
