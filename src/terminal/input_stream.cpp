@@ -43,10 +43,15 @@ InputEvent InputStream::Take(const Decoded& decoded) {
   escape_length_ -= std::min(escape_length_, decoded.used);
   context_.skip = decoded.skip;
   wait_ = Wait::None;
-  if (std::exchange(escape_takes_key_, false)) {
+  const InputEvent& event = decoded.event;
+  // An ESC and a key at once through a multiplexer: the Escape key, with
+  // the key consumed; unless the terminal's entry names those bytes as a
+  // key of their own (the Linux console's ESC Tab is Shift+Tab).
+  if (std::exchange(escape_takes_key_, false) &&
+      (event.kind == InputEvent::Kind::Ignored ||
+       (event.kind == InputEvent::Kind::Key && (event.key.mods & kAlt) != 0))) {
     return Decode("\x1b", context_, /*ended=*/true).event;
   }
-  const InputEvent& event = decoded.event;
   switch (event.kind) {
     case InputEvent::Kind::PasteBegin:
       context_.in_paste = true;

@@ -330,6 +330,14 @@ TEST(InputStream, AnEscAndAKeyAtOnceAreEscapeInsideAMultiplexer) {
       EXPECT_FALSE(outcome.answer_due);
     }
   }
+  // A key the terminal's entry names by those bytes stays that key.
+  const KeyString linux_keys[] = {{"\x1b\t", {Key::Tab, kNoCode, kShift}}};
+  DecodeContext linux_console;
+  linux_console.keys = linux_keys;
+  Terminal terminal{{Answered(), {500ms, "\x1b\t"}}, 4ms};
+  terminal.multiplexer = true;
+  EXPECT_EQ(Drive(terminal, true, linux_console).events,
+            Events{Key(Key::Tab, kNoCode, kShift)});
 }
 
 // Where the terminal did not answer at start, a lone ESC waits the classic
