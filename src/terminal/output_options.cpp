@@ -138,6 +138,10 @@ OutputChoice ChooseOutput(const OutputEnvironment& environment) {
   choice.linux_console = term == "linux";
   // GNU screen erases in the default colours unless its bce option is on.
   choice.background_erase = !term.starts_with("screen");
+  // am without xenl. A client of bulletin boards that TERM names without
+  // an entry is one of them: ANSI.SYS wraps so.
+  choice.immediate_wrap = entry.found ? entry.Flag("am") && !entry.Flag("xenl")
+                                      : NamesCp437Terminal(term);
   return choice;
 }
 
@@ -149,7 +153,8 @@ OutputEnvironment ReadOutputEnvironment() {
     const std::span<const std::string_view> keys = TerminfoCapabilities();
     std::vector<std::string_view> wanted(keys.begin(), keys.end());
     wanted.push_back("cup");
-    environment.terminfo = ReadTerminfo(term, wanted);
+    constexpr std::string_view kWrapFlags[] = {"am", "xenl"};
+    environment.terminfo = ReadTerminfo(term, wanted, kWrapFlags);
   }
   const char* no_color = std::getenv("NO_COLOR");
   environment.no_color = no_color != nullptr && *no_color != '\0';
@@ -186,6 +191,7 @@ OutputOptions MakeOutputOptions(const OutputChoice& choice,
   options.colour = choice.colour;
   options.linux_console = choice.linux_console;
   options.background_erase = choice.background_erase;
+  options.immediate_wrap = choice.immediate_wrap;
   return options;
 }
 

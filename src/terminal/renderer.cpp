@@ -20,7 +20,9 @@
 // - Autowrap is never relied on: a glyph in the terminal's last column
 //   leaves the cursor in the pending-wrap state, after which only an
 //   absolute move is sent, and a frame that ends in that state ends with
-//   one.
+//   one. Where the terminal wraps at once instead, the bottom-right cell
+//   would scroll the screen: it is only erased, and a glyph meant for it
+//   is left out.
 // - The terminal beyond the cells is blank in its own colours: an erase
 //   that reaches it (ED, or EL in a terminal wider than the cells) is sent
 //   only in those colours.
@@ -154,7 +156,8 @@ void PaintCells(const Frame& frame, const std::vector<Look>& target,
     for (std::size_t column = 0; column < columns; ++column) {
       const bool differs = !Same(row_shown[column], row_target[column]);
       dirty[column] =
-          differs && (layer == kNoLayer || row_target[column].attr == layer);
+          differs && (layer == kNoLayer || row_target[column].attr == layer) &&
+          MayPaint(frame, row, static_cast<int>(column), row_target[column]);
       open = open || differs;
       any = any || dirty[column];
     }

@@ -10,6 +10,19 @@ bool CanErase(const Frame& frame, std::uint16_t attr, bool to_row_end) {
   return frame.options.colour && frame.options.background_erase && !beyond;
 }
 
+namespace {
+
+bool BottomRight(const Frame& frame, int row, int column) {
+  return row == frame.terminal_rows - 1 && column == frame.terminal_columns - 1;
+}
+
+}  // namespace
+
+bool MayPaint(const Frame& frame, int row, int column, Look look) {
+  return !frame.options.immediate_wrap || !BottomRight(frame, row, column) ||
+         (IsBlank(look) && CanErase(frame, look.attr, false));
+}
+
 void Painter::EraseScreen(std::uint16_t attr) {
   SetPen(ChoosePen(state_.pen, {Need::Erase, attr}));
   out_->append("\x1b[2J");
@@ -149,6 +162,10 @@ int Painter::PaintBlanks(const RowJob& job, int start, int& erased_from) {
     ++end;
   }
   const int count = last_dirty + 1 - start;
+  // Spaces up to the bottom-right cell would scroll where the terminal
+  // wraps at once; MayPaint let that cell be dirty only for an erase.
+  const bool spaces = !frame_->options.immediate_wrap ||
+                      !BottomRight(*frame_, job.row, last_dirty);
   int next = last_dirty + 1;
   while (next < columns && !job.dirty[next]) ++next;
 
@@ -171,7 +188,7 @@ int Painter::PaintBlanks(const RowJob& job, int start, int& erased_from) {
     if (next < columns && !to_end) {
       erase_cost += ReachCost(job, start, next, erase_pen);
     }
-    if (erase_cost < space_cost) {
+    if (erase_cost < space_cost || !spaces) {
       SetPen(erase_pen);
       out_->append(erase.view());
       if (!to_end) return last_dirty + 1;

@@ -46,6 +46,11 @@ struct Frame {
 // colour), and to the end of a row also the terminal's cells beyond ours.
 bool CanErase(const Frame& frame, std::uint16_t attr, bool to_row_end);
 
+// Whether the cell may be painted as look. On a terminal that wraps at once
+// a glyph in the bottom-right cell scrolls the screen: there only a blank
+// that an erase can leave is painted, by that erase.
+bool MayPaint(const Frame& frame, int row, int column, Look look);
+
 // One row to paint. dirty marks the cells to paint.
 struct RowJob {
   int row = 0;

@@ -70,6 +70,7 @@ TerminalChoice Decide(const ProbeAnswers& answers, std::string_view term) {
   // PuTTY names itself xterm in TERM unless told otherwise.
   choice.putty = answers.putty || term.starts_with("putty");
   choice.tmux = answers.tmux;
+  choice.syncterm = answers.syncterm;
   choice.code_page_437 = answers.syncterm && !NamesCp437Terminal(term);
   choice.multiplexer = screen || term.starts_with("tmux") || answers.tmux;
   return choice;
@@ -86,8 +87,8 @@ ModeSet ModesOf(const TerminalChoice& choice, const TerminalType& type,
   modes.Set(Mode::CursorVisible, true);
   modes.Set(Mode::KeypadTransmit,
             !type.keypad_on.empty() || !type.keypad_off.empty());
-  modes.Set(Mode::Mouse, choice.mouse);
-  modes.Set(Mode::BracketedPaste, true);
+  modes.Set(Mode::Mouse, choice.mouse && (type.mouse || choice.syncterm));
+  modes.Set(Mode::BracketedPaste, type.bracketed_paste);
   modes.Set(Mode::KeyboardProtocol,
             choice.reporting == KeyReporting::Progressive);
   modes.Set(Mode::ModifyOtherKeys,
@@ -105,6 +106,7 @@ TerminalSetup SetupFor(const TerminalChoice& choice, const TerminalType& type,
   setup.output = output;
   // tmux erases in the current background even when TERM names screen.
   if (choice.tmux) setup.output.background_erase = true;
+  if (choice.syncterm) setup.output.immediate_wrap = true;
   if (choice.code_page_437) {
     setup.output.charset = Charset::Cp437();
     setup.redraw = true;

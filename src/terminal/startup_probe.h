@@ -49,8 +49,9 @@ enum class KeyReporting : std::uint8_t {
 // What the program does with this terminal.
 struct TerminalChoice {
   KeyReporting reporting = KeyReporting::Legacy;
-  // Mouse reports: not under GNU screen, which holds a lone ESC while any
-  // mouse mode is on; tmux, also when TERM names screen, is fine.
+  // Mouse reports, where the terminal has them: not under GNU screen, which
+  // holds a lone ESC while any mouse mode is on; tmux, also when TERM names
+  // screen, is fine.
   bool mouse = true;
   // xterm sends Alt+a as "á" unless asked for an ESC prefix.
   bool alt_prefix = false;
@@ -67,6 +68,9 @@ struct TerminalChoice {
   // or screen, or the answers are theirs): an ESC and a key in one read
   // are the Escape key pressed quickly before that key.
   bool multiplexer = false;
+  // SyncTERM by its answer, whatever TERM and its entry say: it has
+  // xterm's mouse, and it wraps at once at the last column.
+  bool syncterm = false;
 
   friend bool operator==(const TerminalChoice&,
                          const TerminalChoice&) = default;

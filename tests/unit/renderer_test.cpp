@@ -321,6 +321,7 @@ TEST(RenderProperty, EveryFrameLeavesTheTerminalShowingIt) {
       options.charset = charset.charset;
       options.linux_console = (variant & 4) != 0;
       options.background_erase = (variant & 8) == 0;
+      options.immediate_wrap = (variant & 2) != 0;
       // Both ways with every other option, without every combination.
       options.colour = std::popcount(static_cast<unsigned>(variant)) % 2 == 0;
       SCOPED_TRACE(testing::Message()
@@ -328,7 +329,8 @@ TEST(RenderProperty, EveryFrameLeavesTheTerminalShowingIt) {
                    << terminal_rows << "x" << terminal_columns << " "
                    << charset.name << " linux " << options.linux_console
                    << " bce " << options.background_erase << " colour "
-                   << options.colour << " seed " << seed);
+                   << options.colour << " immediate wrap "
+                   << options.immediate_wrap << " seed " << seed);
       Generator generator(seed);
       Session session(terminal_rows, terminal_columns, options, charset.model,
                       seed);

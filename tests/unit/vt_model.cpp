@@ -358,6 +358,13 @@ void VtModel::Print(std::uint8_t glyph, std::string_view bytes,
          bytes, start);
     return;
   }
+  if (options_.immediate_wrap && row_ == rows_ - 1 && column_ == columns_ - 1) {
+    Fail(
+        "glyph in the bottom-right cell of a terminal that wraps at once: "
+        "scrolls",
+        bytes, start);
+    return;
+  }
   if (foreign_) {
     Fail("glyph drawn with another program's attributes", bytes, start);
     return;
@@ -373,7 +380,10 @@ void VtModel::Print(std::uint8_t glyph, std::string_view bytes,
     cell(row_, column_) = {glyph, kDefaultColour, kDefaultColour,
                            bold_, underline_,     reverse_};
   }
-  if (column_ == columns_ - 1) {
+  if (column_ == columns_ - 1 && options_.immediate_wrap) {
+    ++row_;
+    column_ = 0;
+  } else if (column_ == columns_ - 1) {
     pending_wrap_ = true;
   } else {
     ++column_;
@@ -469,7 +479,16 @@ bool HasGlyph(ModelCharset charset, std::uint8_t byte) {
                (glyph == ' ' || got.bold == has(kBold));
         foreground = look;
       }
-      if (!same && count++ < 8) {
+      // What only an erase may make there, and none can.
+      const bool unpaintable =
+          options.immediate_wrap && row == model.rows() - 1 &&
+          column == model.columns() - 1 &&
+          (glyph != ' ' ||
+           (options.colour
+                ? background != kDefaultColour && !options.background_erase
+                : (MonochromeLook(want.attr) & (kReverseVideo | kUnderline)) !=
+                      0));
+      if (!same && !unpaintable && count++ < 8) {
         char line[160];
         std::snprintf(line, sizeof line,
                       "(%d,%d): want %02x fg %d bg %d, shows %02x fg %d bg "
