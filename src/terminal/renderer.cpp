@@ -23,6 +23,11 @@
 //   one. Where the terminal wraps at once instead, the bottom-right cell
 //   would scroll the screen: it is only erased, and a glyph meant for it
 //   is left out.
+// - A cell that already shows what it should is never written again, where
+//   what the terminal shows is known: a screen reader speaks what is
+//   written. Only a frame that begins with an erase of the whole screen,
+//   where every cell is new, writes over cells already right when that is
+//   cheaper than a move. An erase may still pass over blanks that stay.
 // - The terminal beyond the cells is blank in its own colours: an erase
 //   that reaches it (ED, or EL in a terminal wider than the cells) is sent
 //   only in those colours.
@@ -249,9 +254,13 @@ std::string Finish(const Frame& frame, const Plan& plan, bool known,
 
 std::string Diff(const Screen& shown, const Screen& next,
                  const OutputOptions& options, std::uint16_t& pen) {
-  const Frame frame{options, next.cells.rows(), next.cells.columns(),
-                    next.TerminalRows(), next.TerminalColumns()};
   const bool known = Known(shown, next);
+  const Frame frame{options,
+                    next.cells.rows(),
+                    next.cells.columns(),
+                    next.TerminalRows(),
+                    next.TerminalColumns(),
+                    /*rewrite=*/!known};
   const TermState start = StartState(shown, known, pen);
   Cursor cursor = next.cursor;
   cursor.row = std::clamp(cursor.row, 0, std::max(frame.terminal_rows - 1, 0));

@@ -39,6 +39,11 @@ struct Frame {
   int columns = 0;
   int terminal_rows = 0;
   int terminal_columns = 0;
+  // The frame begins with the whole screen erased, so every cell is new to
+  // whoever reads it: cells already right may be written again to move
+  // over them. Otherwise a cell the frame before showed as it is now is
+  // never written again, since a screen reader speaks what is written.
+  bool rewrite = false;
 };
 
 // Whether an erase can leave blanks of attr: an erase fills in the

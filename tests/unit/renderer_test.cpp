@@ -148,6 +148,17 @@ class Session {
     const std::string bytes = Diff(shown_, next, options_, pen_);
     model_.Apply(bytes);
     EXPECT_TRUE(Shows(model_, next)) << Escaped(bytes);
+    // Where the screen shown is known, no cell that shows what it should
+    // is written again (a first frame may, over its own erase).
+    const bool known = shown_.cells.rows() > 0 &&
+                       shown_.cells.rows() == next.cells.rows() &&
+                       shown_.cells.columns() == next.cells.columns() &&
+                       shown_.TerminalRows() == next.TerminalRows() &&
+                       shown_.TerminalColumns() == next.TerminalColumns();
+    const int rewrites = model_.TakeRewrites();
+    if (known) {
+      EXPECT_EQ(rewrites, 0) << Escaped(bytes);
+    }
     if (pen_ != kUnknownPen) {
       EXPECT_EQ(model_.Pen(), std::optional<std::uint16_t>(pen_))
           << Escaped(bytes);

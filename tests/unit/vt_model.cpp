@@ -373,12 +373,23 @@ void VtModel::Print(std::uint8_t glyph, std::string_view bytes,
     Fail("reverse video with a bright or default colour", bytes, start);
     return;
   }
+  ModelCell& target = cell(row_, column_);
+  const ModelCell was = target;
   if (options_.colour) {
-    cell(row_, column_) = {glyph, reverse_ ? background_ : foreground_,
-                           reverse_ ? foreground_ : background_};
+    target = {glyph, reverse_ ? background_ : foreground_,
+              reverse_ ? foreground_ : background_};
   } else {
-    cell(row_, column_) = {glyph, kDefaultColour, kDefaultColour,
-                           bold_, underline_,     reverse_};
+    target = {glyph, kDefaultColour, kDefaultColour,
+              bold_, underline_,     reverse_};
+  }
+  // A blank shows its background (without colour: reverse video and
+  // underline) alone.
+  const bool blank = glyph == ' ';
+  if (was.glyph == glyph && was.background == target.background &&
+      was.reverse == target.reverse && was.underline == target.underline &&
+      (blank ||
+       (was.foreground == target.foreground && was.bold == target.bold))) {
+    ++rewrites_;
   }
   if (column_ == columns_ - 1 && options_.immediate_wrap) {
     ++row_;

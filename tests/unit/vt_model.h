@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "terminal/renderer.h"
@@ -59,6 +60,9 @@ class VtModel {
   void Apply(std::string_view bytes);
 
   bool failed() const { return failed_; }
+  // Glyphs written over a cell that already looked so, since the last
+  // call: what a screen reader would speak again for nothing.
+  int TakeRewrites() { return std::exchange(rewrites_, 0); }
   int rows() const { return rows_; }
   int columns() const { return columns_; }
   const ModelCell& at(int row, int column) const {
@@ -110,6 +114,7 @@ class VtModel {
   bool underline_ = false;
   bool foreign_ = false;  // attributes of another program are set
   bool failed_ = false;
+  int rewrites_ = 0;
 };
 
 // Whether the model shows the screen as a terminal would: the glyph each
