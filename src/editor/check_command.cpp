@@ -3,9 +3,11 @@
 #include <cstdint>
 
 #include "config/config_file.h"
-#include "editor/command_line.h"
+#include "editor/board_path.h"
+#include "editor/command_output.h"
 #include "editor/diagnostic.h"
 #include "editor/error_report.h"
+#include "editor/exit_status.h"
 #include "errors/program_error.h"
 
 namespace editor {
@@ -42,6 +44,12 @@ CheckOutcome RunCheck(const std::string& path) {
   }
   return {CheckListing(path, check, LocaleIsUtf8()),
           check.findings.empty() ? kExitNothingFound : kExitFound};
+}
+
+int CheckCommand(const CommandLine& line) {
+  const CheckOutcome outcome = RunCheck(ConfigPathFor(line.path));
+  return PrintOut(outcome.listing) == kExitSuccess ? outcome.exit_code
+                                                   : kExitError;
 }
 
 }  // namespace editor

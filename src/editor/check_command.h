@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "config/file_check.h"
+#include "editor/command_line.h"
 
 namespace editor {
 
@@ -28,5 +29,9 @@ struct CheckOutcome {
 // and needs no terminal. A file that does not load gets the error report
 // as the form gives it, written here, and an empty listing.
 CheckOutcome RunCheck(const std::string& path);
+
+// --check on the file PATH names: the listing on standard output. Returns
+// the exit status.
+int CheckCommand(const CommandLine& line);
 
 }  // namespace editor

@@ -1,12 +1,10 @@
 #include "editor/command_line.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <initializer_list>
 
-#include "config/config_file.h"
 #include "editor/diagnostic.h"
+#include "editor/program_name.h"
 #include "editor/setting_names.h"
 #include "editor/version.h"
 
@@ -14,23 +12,32 @@ namespace editor {
 namespace {
 
 using Action = CommandLine::Action;
+using Argument = OptionArgument;
 
-struct LongOption {
-  std::string_view name;  // without the leading "--"
-  char short_name;        // 0: none
-  Action action;
-  bool takes_argument = false;
-  // --json: a form of --print, not a thing to do of its own.
-  bool json = false;
+constexpr OptionSpec kOptions[] = {
+    {"view", 0, Action::View, Argument::None, false, "--view",
+     "show the form read only; nothing is written"},
+    {"print", 0, Action::Print, Argument::None, false, "--print",
+     "print every setting as NAME=VALUE"},
+    {"json", 0, Action::Print, Argument::None, true, "--print --json",
+     "print every setting as one JSON object"},
+    {"get", 0, Action::Get, Argument::SettingName, false, "--get NAME",
+     "print one setting's value"},
+    {"set", 0, Action::Set, Argument::Assignment, false, "--set NAME=VALUE",
+     "change settings without the form (repeatable)"},
+    {"check", 0, Action::Check, Argument::None, false, "--check",
+     "list what the verifier would read otherwise"},
+    {"init", 0, Action::Init, Argument::None, false, "--init",
+     "create a CALLBACK.CFG of default values"},
+    {"help", 'h', Action::Help, Argument::None, false, "--help",
+     "show this help and exit"},
+    {"version", 'V', Action::Version, Argument::None, false, "--version",
+     "show the version and exit"},
 };
 
-constexpr LongOption kOptions[] = {
-    {"help", 'h', Action::Help},   {"version", 'V', Action::Version},
-    {"print", 0, Action::Print},   {"json", 0, Action::Print, false, true},
-    {"get", 0, Action::Get, true}, {"set", 0, Action::Set, true},
-    {"check", 0, Action::Check},   {"view", 0, Action::View},
-    {"init", 0, Action::Init},
-};
+bool TakesArgument(const OptionSpec& option) {
+  return option.argument != Argument::None;
+}
 
 // Help and Version end the parse at once, as a bad option does.
 bool Decides(Action action) {
@@ -51,17 +58,17 @@ CommandLine Usage(std::string_view error) {
   return line;
 }
 
-std::string OptionName(const LongOption& option) {
+std::string OptionName(const OptionSpec& option) {
   return Joined({"'--", option.name, "'"});
 }
 
 // The option a long name stands for: the one it names whole, else the one
 // it is the start of. nullptr with the usage error in error.
-const LongOption* FindLongOption(std::string_view argument,
+const OptionSpec* FindLongOption(std::string_view argument,
                                  std::string_view name, bool utf8,
                                  std::string& error) {
-  std::vector<const LongOption*> candidates;
-  for (const LongOption& option : kOptions) {
+  std::vector<const OptionSpec*> candidates;
+  for (const OptionSpec& option : kOptions) {
     if (option.name == name) return &option;
     if (!name.empty() && option.name.starts_with(name)) {
       candidates.push_back(&option);
@@ -74,7 +81,7 @@ const LongOption* FindLongOption(std::string_view argument,
   }
   error = Joined(
       {"option ", Quoted(argument, utf8), " is ambiguous; possibilities:"});
-  for (const LongOption* option : candidates) {
+  for (const OptionSpec* option : candidates) {
     error += ' ';
     error += OptionName(*option);
   }
@@ -97,7 +104,7 @@ class Parser {
   const CommandLine& line() const { return line_; }
 
  private:
-  bool Take(const LongOption& option, std::string_view value);
+  bool Take(const OptionSpec& option, std::string_view value);
   bool Fail(std::string_view error) {
     line_ = Usage(error);
     return true;
@@ -105,19 +112,19 @@ class Parser {
 
   bool utf8_;
   CommandLine line_;
-  const LongOption* command_ = nullptr;   // the first option that is one
-  const LongOption* conflict_ = nullptr;  // a second, different one
+  const OptionSpec* command_ = nullptr;   // the first option that is one
+  const OptionSpec* conflict_ = nullptr;  // a second, different one
   bool get_twice_ = false;
   std::optional<std::string_view> extra_;
 };
 
-bool Parser::Take(const LongOption& option, std::string_view value) {
+bool Parser::Take(const OptionSpec& option, std::string_view value) {
   if (Decides(option.action)) {
     line_ = {};
     line_.action = option.action;
     return true;
   }
-  if (option.json) {
+  if (option.modifier) {
     line_.json = true;
     return false;
   }
@@ -141,10 +148,10 @@ bool Parser::Long(std::string_view argument, const std::string_view* next,
   const std::string_view body = argument.substr(2);
   const std::size_t equals = body.find('=');
   std::string error;
-  const LongOption* option =
+  const OptionSpec* option =
       FindLongOption(argument, body.substr(0, equals), utf8_, error);
   if (option == nullptr) return Fail(error);
-  if (!option->takes_argument) {
+  if (!TakesArgument(*option)) {
     if (equals != std::string_view::npos) {
       return Fail(Joined(
           {"option ", OptionName(*option), " doesn't allow an argument"}));
@@ -166,7 +173,7 @@ bool Parser::Long(std::string_view argument, const std::string_view* next,
 // --version, or is invalid, so the first letter decides.
 bool Parser::Short(std::string_view argument) {
   const char letter = argument[1];
-  for (const LongOption& option : kOptions) {
+  for (const OptionSpec& option : kOptions) {
     if (option.short_name != 0 && option.short_name == letter) {
       return Take(option, {});
     }
@@ -231,7 +238,19 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
   return parser.Finish();
 }
 
+std::span<const OptionSpec> OptionTable() { return kOptions; }
+
 std::string HelpText() {
+  std::string options;
+  for (const OptionSpec& option : kOptions) {
+    char line[160];
+    const char short_name[] = {'-', option.short_name, ',', '\0'};
+    std::snprintf(line, sizeof line, "  %-3s %-17.*s %.*s\n",
+                  option.short_name != 0 ? short_name : "",
+                  static_cast<int>(option.shown.size()), option.shown.data(),
+                  static_cast<int>(option.help.size()), option.help.data());
+    options += line;
+  }
   return std::string(
              "Usage: callback-config [OPTION]... [PATH]\n"
              "Edit the twelve settings of the callback verifier's "
@@ -240,28 +259,14 @@ std::string HelpText() {
              "edited) or the\n"
              "file itself; without PATH, CALLBACK.CFG in the current "
              "directory.\n"
-             "\n"
-             "      --view            show the form read only; nothing is "
-             "written\n"
-             "      --print           print every setting as NAME=VALUE\n"
-             "      --print --json    print every setting as one JSON "
-             "object\n"
-             "      --get NAME        print one setting's value\n"
-             "      --set NAME=VALUE  change settings without the form "
-             "(repeatable)\n"
-             "      --check           list what the verifier would read "
-             "otherwise\n"
-             "      --init            create a CALLBACK.CFG of default "
-             "values\n"
-             "  -h, --help            show this help and exit\n"
-             "  -V, --version         show the version and exit\n"
-             "      --                end the options: what follows is "
-             "PATH\n"
-             "\n"
-             "Settings: NAME is the name, in any case, or the line number; "
-             "a value is\n"
-             "text, digits, or Y or N, of at most the width the verifier "
-             "reads.\n") +
+             "\n") +
+         options +
+         "      --                end the options: what follows is PATH\n"
+         "\n"
+         "Settings: NAME is the name, in any case, or the line number; "
+         "a value is\n"
+         "text, digits, or Y or N, of at most the width the verifier "
+         "reads.\n" +
          SettingsHelp() +
          "\n"
          "Keys:\n"
@@ -293,16 +298,6 @@ std::string HelpText() {
 
 std::string VersionText() {
   return std::string(kProgramName) + " " + std::string(kVersion) + "\n";
-}
-
-Options ResolveOptions(const std::optional<std::string>& path) {
-  if (!path) return {config::kFileName};
-  struct stat info {};
-  if (::stat(path->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    const bool ends_in_slash = path->ends_with('/');
-    return {*path + (ends_in_slash ? "" : "/") + config::kFileName};
-  }
-  return {*path};
 }
 
 }  // namespace editor

@@ -1,8 +1,9 @@
 // The command line, as GNU programs take it: callback-config [OPTION]...
-// [PATH]. The parse is pure; main does what it asks for: the form, a
-// command without it, or the help, the version or a usage error.
+// [PATH]. Pure: the parse reads no file and no environment; what it asks
+// for is done by the command main dispatches to (editor/commands).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,16 +11,6 @@
 #include <vector>
 
 namespace editor {
-
-// The exit statuses, as --help and the manual list them.
-inline constexpr int kExitSaved = 0;
-inline constexpr int kExitLeftWithoutSaving = 1;
-// --init: a file or a link is there already, and nothing was written.
-inline constexpr int kExitAlreadyThere = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitError = 255;
-
-inline constexpr std::string_view kProgramName = "callback-config";
 
 struct CommandLine {
   enum class Action {
@@ -57,22 +48,35 @@ struct CommandLine {
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
                              bool utf8);
 
+// What an option's argument is, for the help and the shell's completion.
+enum class OptionArgument : std::uint8_t {
+  None,
+  SettingName,  // NAME: a setting's name or line number
+  Assignment,   // NAME=VALUE
+};
+
+// One option the program takes. The table of them is the one list: the
+// parse reads it, and the help and the shell completions are made from it.
+struct OptionSpec {
+  std::string_view name;  // without the leading "--"
+  char short_name;        // 0: none
+  CommandLine::Action action;
+  OptionArgument argument = OptionArgument::None;
+  // A form of another option's command, not a command of its own: --json
+  // goes with --print.
+  bool modifier = false;
+  std::string_view shown;  // as the help shows it: "--get NAME"
+  std::string_view help;   // what the help says it does
+};
+
+// Every option, in the order the help lists them.
+std::span<const OptionSpec> OptionTable();
+
 // The line after a usage error's own.
 inline constexpr std::string_view kTryHelp =
     "Try 'callback-config --help' for more information.\n";
 
 std::string HelpText();
 std::string VersionText();
-
-// What a run needs from the command line.
-struct Options {
-  std::string config_path;  // the CALLBACK.CFG to edit, read or create
-  bool view = false;        // the form read only: nothing can be changed
-};
-
-// PATH as the file: a directory's CALLBACK.CFG, else PATH itself; without
-// PATH, CALLBACK.CFG in the current directory. Looks only at whether PATH
-// is a directory; the load reports any other fault.
-Options ResolveOptions(const std::optional<std::string>& path);
 
 }  // namespace editor

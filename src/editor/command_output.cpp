@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "editor/command_line.h"
 #include "editor/diagnostic.h"
+#include "editor/exit_status.h"
 
 namespace editor {
 
@@ -16,7 +16,7 @@ int PrintOut(std::string_view text) {
     Complain(std::string("write error: ") + std::strerror(errno));
     return kExitError;
   }
-  return kExitSaved;
+  return kExitSuccess;
 }
 
 }  // namespace editor

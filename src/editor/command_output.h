@@ -6,7 +6,7 @@
 
 namespace editor {
 
-// Writes text to standard output. Returns kExitSaved, or kExitError once
+// Writes text to standard output. Returns kExitSuccess, or kExitError once
 // it has said on standard error why the write failed (a full disk, a
 // closed pipe).
 int PrintOut(std::string_view text);

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "editor/command_line.h"
+#include "editor/program_name.h"
 #include "platform/system_call.h"
 #include "terminal/output_options.h"
 

@@ -7,8 +7,8 @@
 
 #include "config/config_file.h"
 #include "config/file_check.h"
-#include "editor/command_line.h"
 #include "editor/diagnostic.h"
+#include "editor/exit_status.h"
 #include "editor/fatal_error.h"
 #include "platform/system_call.h"
 
@@ -96,6 +96,16 @@ int ReportFatalError(const errors::ProgramError& error, std::string_view path,
   }
   Complain(CauseLine(error, path, LocaleIsUtf8(), why_past_end));
   return kExitError;
+}
+
+int ReportingErrors(std::string_view path,
+                    const std::function<int()>& command) {
+  const Console console = CheckConsole();
+  try {
+    return command();
+  } catch (const errors::ProgramError& error) {
+    return ReportFatalError(error, path, nullptr, console);
+  }
 }
 
 }  // namespace editor

@@ -3,6 +3,7 @@
 // standard error the line that says why.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,5 +37,9 @@ int ReportFatalError(
     const errors::ProgramError& error, std::string_view path,
     terminal::Tty* tty, Console console,
     const std::optional<std::string>& past_end_cause = std::nullopt);
+
+// A command without the form on the file at path: its exit status, or for
+// a ProgramError it throws, the report's, once the report is written.
+int ReportingErrors(std::string_view path, const std::function<int()>& command);
 
 }  // namespace editor

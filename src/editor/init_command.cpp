@@ -5,22 +5,23 @@
 
 #include "config/default_config.h"
 #include "config/new_config_file.h"
-#include "editor/command_output.h"
+#include "editor/board_path.h"
 #include "editor/diagnostic.h"
+#include "editor/exit_status.h"
 #include "terminal/tty.h"
 
 namespace editor {
 
-int InitConfig(const Options& options) {
+int InitCommand(const CommandLine& line) {
   // As for a save: Ctrl+C cannot leave half a file.
   terminal::IgnoreInterruptKeys();
-  const std::string& path = options.config_path;
+  const std::string path = ConfigPathFor(line.path);
   const config::Creation creation =
       config::CreateConfigFile(path, config::DefaultConfigBytes());
   const std::string named = Quoted(path, LocaleIsUtf8());
   switch (creation.outcome) {
     case config::Creation::Outcome::Created:
-      return kExitSaved;
+      return kExitSuccess;
     case config::Creation::Outcome::Exists:
       Complain(named + " exists already; --init writes over no file");
       return kExitAlreadyThere;

@@ -5,9 +5,11 @@
 
 namespace editor {
 
-// Creates options.config_path. Returns the exit status: kExitSaved when
-// made; kExitAlreadyThere when a file or a link is there, which is
-// left as it is; kExitError when it cannot be made.
-int InitConfig(const Options& options);
+// --init's status when a file or a link is there already, left as it is.
+inline constexpr int kExitAlreadyThere = 1;
+
+// Creates the file PATH names. Returns the exit status: kExitSuccess when
+// made; kExitAlreadyThere; kExitError when it cannot be made.
+int InitCommand(const CommandLine& line);
 
 }  // namespace editor

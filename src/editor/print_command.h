@@ -2,17 +2,15 @@
 // which is opened for reading only and not locked; no terminal is needed.
 #pragma once
 
-#include <string_view>
-
 #include "editor/command_line.h"
 
 namespace editor {
 
-// Every setting; json: as one JSON object. Returns the exit status.
-int PrintSettings(const Options& options, bool json);
+// Every setting; with --json as one JSON object. Returns the exit status.
+int PrintCommand(const CommandLine& line);
 
-// The value of the setting name stands for, and a newline. An unknown name
-// is refused before the file is opened.
-int GetSetting(const Options& options, std::string_view name);
+// The value of the setting line.name stands for, and a newline. An unknown
+// name is refused before the file is opened.
+int GetCommand(const CommandLine& line);
 
 }  // namespace editor

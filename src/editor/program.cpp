@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "config/config_file.h"
+#include "editor/board_path.h"
 #include "editor/diagnostic.h"
 #include "editor/error_report.h"
+#include "editor/exit_status.h"
 #include "editor/field_procedures.h"
 #include "editor/form1.h"
 #include "forms/event_loop.h"
@@ -28,7 +30,7 @@ struct EndOfRun {};
 
 void EndProgram() { throw EndOfRun{}; }
 
-RunOutcome Run(const Options& options) {
+RunOutcome Run(const std::string& config_path, bool view) {
   terminal::IgnoreInterruptKeys();
   const Console console = CheckConsole();
   // Before the file is read: a terminal that cannot show the form is
@@ -42,20 +44,23 @@ RunOutcome Run(const Options& options) {
              " cannot show the form: it has no cursor addressing");
     return {kExitError, 0};
   }
+  // From here on a signal that ends the run waits for the first moment it
+  // can be handled (the loop's, or the key prompt's wait) and is never let
+  // in halfway through the load.
+  terminal::InstallSignalHandlers();
   std::unique_ptr<terminal::Tty> tty;
   try {
     using Access = config::ConfigFile::Access;
-    config::ConfigFile file(options.config_path,
-                            options.view ? Access::Read : Access::Edit);
+    config::ConfigFile file(config_path, view ? Access::Read : Access::Edit);
     Form1Procedures::SaveConfigFn save_config;
-    if (!options.view) {
+    if (!view) {
       save_config = [&file](const config::FieldTexts& texts) {
         file.SaveConfig(texts);
       };
     }
     Form1Procedures procedures([&file] { return file.Load(); },
                                std::move(save_config), EndProgram);
-    forms::Form form = CreateForm1(procedures, options.view);
+    forms::Form form = CreateForm1(procedures, view);
 
     tty = terminal::Tty::Open();
     if (tty == nullptr) {
@@ -66,7 +71,6 @@ RunOutcome Run(const Options& options) {
     const terminal::OutputOptions output =
         terminal::MakeOutputOptions(choice, environment);
 
-    terminal::InstallSignalHandlers();
     form.Show();
     const std::string term = environment.term.value_or("");
     forms::EventLoop loop(form, *tty, output,
@@ -78,17 +82,36 @@ RunOutcome Run(const Options& options) {
       // runs out of forms, with the screen released and nothing saved.
       // Viewed, the form has nothing to save: F10 leaves as Escape does.
       tty->Leave(terminal::kReleaseScreen);
-      return {options.view ? kExitSaved : kExitLeftWithoutSaving, 0};
+      return {view ? kExitSuccess : kExitLeftWithoutSaving, 0};
     }
     tty->Leave();
     return {kExitError, signal_number};
   } catch (const EndOfRun&) {
     if (tty != nullptr) tty->Leave(terminal::kReleaseScreen);
-    return {kExitSaved, 0};
+    return {kExitSuccess, 0};
   } catch (const errors::ProgramError& error) {
-    return {ReportFatalError(error, options.config_path, tty.get(), console),
-            0};
+    const int exit_code =
+        ReportFatalError(error, config_path, tty.get(), console);
+    // A signal that ended the key prompt's wait ends the process as well.
+    return {exit_code, terminal::TakeSignals().terminate};
   }
+}
+
+namespace {
+
+int Ended(const RunOutcome& outcome) {
+  if (outcome.signal != 0) terminal::EndBySignal(outcome.signal);
+  return outcome.exit_code;
+}
+
+}  // namespace
+
+int EditCommand(const CommandLine& line) {
+  return Ended(Run(ConfigPathFor(line.path), /*view=*/false));
+}
+
+int ViewCommand(const CommandLine& line) {
+  return Ended(Run(ConfigPathFor(line.path), /*view=*/true));
 }
 
 }  // namespace editor

@@ -253,7 +253,8 @@ void EventLoop::WaitAndRead() {
   input_.Add(std::string_view(buffer, got), Clock::now());
 }
 
-void EventLoop::ReadOwedAnswers(std::deque<terminal::InputEvent>* keep) {
+void EventLoop::ReadOwedAnswers(std::deque<terminal::InputEvent>* keep,
+                                bool wait) {
   for (;;) {
     // The answer may be read already, behind the key that ended the run.
     // What comes before it is dropped when the run is over, and kept when
@@ -264,6 +265,7 @@ void EventLoop::ReadOwedAnswers(std::deque<terminal::InputEvent>* keep) {
     }
     input_.TakeQuery();
     if (hung_up_ || !input_.AnswerDue(Clock::now())) return;
+    if (!wait && tty_.WaitInput(0) != terminal::Tty::Wait::Readable) return;
     WaitAndRead();
   }
 }
@@ -285,7 +287,9 @@ int EventLoop::Run() {
       if (hung_up_) return SIGHUP;
       int terminate = 0;
       if (HandleSignals(terminate)) {
-        ReadOwedAnswers();
+        // At once: a supervisor's stop or a dropped link waits for no
+        // answer, only what has come already is taken.
+        ReadOwedAnswers(nullptr, /*wait=*/false);
         return terminate;
       }
       std::optional<terminal::InputEvent> event;
@@ -306,6 +310,9 @@ int EventLoop::Run() {
         if (input_.context().in_paste) FlushPaste();
         Present();
       }
+      // That look at the input let signals in too: they are taken before
+      // a wait that might last until the next key.
+      if (terminal::SignalPending()) continue;
       WaitAndRead();
     }
   } catch (...) {

@@ -59,7 +59,9 @@ class EventLoop {
   // Reads until the answers still owed have come or can no longer be
   // expected, so that none lands in the shell after the run or while it is
   // stopped. keep: where the events read meanwhile go; nullptr drops them.
-  void ReadOwedAnswers(std::deque<terminal::InputEvent>* keep = nullptr);
+  // Without wait, only what the terminal has sent already is read.
+  void ReadOwedAnswers(std::deque<terminal::InputEvent>* keep = nullptr,
+                       bool wait = true);
 
   Form& form_;
   terminal::Tty& tty_;

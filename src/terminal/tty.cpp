@@ -36,7 +36,15 @@ volatile sig_atomic_t g_suspend = 0;
 volatile sig_atomic_t g_resumed = 0;
 volatile sig_atomic_t g_terminate = 0;
 
-constexpr int kNotedSignals[] = {SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
+// What the run does something about before it goes on.
+constexpr int kStepSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+// Those whose default action ends a process without a core: each ends the
+// run at once, with the terminal given back. SIGINT and SIGQUIT are the
+// interrupt keys', ignored; SIGPIPE and SIGXFSZ are ignored so that a
+// write reports them. The real-time signals end a process too.
+constexpr int kEndingSignals[] = {SIGTERM,   SIGHUP,  SIGUSR1, SIGUSR2,
+                                  SIGALRM,   SIGPOLL, SIGPROF, SIGVTALRM,
+                                  SIGSTKFLT, SIGPWR,  SIGXCPU};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 sigset_t g_wait_mask;  // the mask in force while waiting for input
@@ -144,6 +152,9 @@ Size Tty::GetSize() const {
 }
 
 Tty::Wait Tty::WaitInput(int timeout_ms) const {
+  // A run told to end waits for nothing more, whatever the caller waits
+  // for.
+  if (g_terminate != 0) return Wait::Interrupted;
   pollfd poll_fd{fd_, POLLIN, 0};
   timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
   const int ready =
@@ -181,15 +192,27 @@ void InstallSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = NoteSignal;
   sigemptyset(&action.sa_mask);
-  for (const int signal_number : kNotedSignals) {
+  const auto note = [&](int signal_number, bool keep_ignored) {
+    struct sigaction found {};
+    if (::sigaction(signal_number, nullptr, &found) != 0) return;
+    // A signal ignored by whoever started the run (nohup) stays ignored.
+    if (keep_ignored && found.sa_handler == SIG_IGN) return;
+    if (::sigaction(signal_number, &action, nullptr) != 0) return;
     sigaddset(&noted, signal_number);
-    ::sigaction(signal_number, &action, nullptr);
+  };
+  for (const int signal_number : kStepSignals) note(signal_number, false);
+  for (const int signal_number : kEndingSignals) note(signal_number, true);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX;
+       ++signal_number) {
+    note(signal_number, true);
   }
   sigset_t before;
   ::sigprocmask(SIG_BLOCK, &noted, &before);
   g_wait_mask = before;
-  for (const int signal_number : kNotedSignals) {
-    sigdelset(&g_wait_mask, signal_number);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (sigismember(&noted, signal_number) == 1) {
+      sigdelset(&g_wait_mask, signal_number);
+    }
   }
 
   struct sigaction crash {};
@@ -199,6 +222,10 @@ void InstallSignalHandlers() {
   for (const int signal_number : kCrashSignals) {
     ::sigaction(signal_number, &crash, nullptr);
   }
+}
+
+bool SignalPending() {
+  return g_resize != 0 || g_suspend != 0 || g_resumed != 0 || g_terminate != 0;
 }
 
 PendingSignals TakeSignals() {
@@ -229,7 +256,7 @@ void StopProcess() {
   ::sigaction(SIGTSTP, &original, nullptr);
 }
 
-void WaitForOneKey(int fd) {
+int WaitForOneKey(int fd) {
   termios saved{};
   const bool is_terminal = ::tcgetattr(fd, &saved) == 0;
   if (is_terminal) {
@@ -241,16 +268,25 @@ void WaitForOneKey(int fd) {
     // Keys pressed before the prompt do not answer it.
     ::tcflush(fd, TCIFLUSH);
   }
+  // Only while waiting may the run's signals come in, as in the loop; one
+  // that ends the run ends this wait.
+  pollfd key_poll{fd, POLLIN, 0};
+  while (g_terminate == 0 && ::ppoll(&key_poll, 1, nullptr, &g_wait_mask) < 0 &&
+         errno == EINTR) {
+  }
   char key[64];
-  platform::RetryOnEintr([&] { return ::read(fd, key, 1); });
+  if (g_terminate == 0) {
+    platform::RetryOnEintr([&] { return ::read(fd, key, 1); });
+  }
   // The rest of a sequence key, such as F1, arrives with its first byte or
   // right after it.
-  for (int rounds = 0; rounds < 16; ++rounds) {
+  for (int rounds = 0; g_terminate == 0 && rounds < 16; ++rounds) {
     pollfd poll_fd{fd, POLLIN, 0};
     if (::poll(&poll_fd, 1, kEscapeWaitMs) <= 0) break;
     if (::read(fd, key, sizeof key) <= 0) break;
   }
   if (is_terminal) RetryingTcsetattr(fd, saved);
+  return g_terminate;
 }
 
 void EndBySignal(int signal_number) {

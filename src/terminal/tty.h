@@ -18,7 +18,7 @@ struct PendingSignals {
   bool resize = false;
   bool suspend = false;  // SIGTSTP
   bool resumed = false;  // SIGCONT
-  int terminate = 0;     // SIGTERM or SIGHUP, else 0
+  int terminate = 0;     // a signal that ends the run (SIGTERM ...), else 0
 };
 
 class Tty {
@@ -45,7 +45,8 @@ class Tty {
 
   enum class Wait { Readable, TimedOut, Interrupted };
   // Waits for input; timeout_ms < 0 waits without end. The run's signals
-  // are let in only while waiting, so none is missed between checks.
+  // are let in only while waiting, so none is missed between checks. Once
+  // a terminating signal has come, returns Interrupted without waiting.
   Wait WaitInput(int timeout_ms) const;
   // At most capacity bytes; 0 when the terminal hung up.
   std::size_t Read(char* buffer, std::size_t capacity) const;
@@ -63,17 +64,23 @@ class Tty {
 // size limit comes back from write() as an error instead of a signal.
 void IgnoreInterruptKeys();
 
-// SIGTERM, SIGHUP, SIGTSTP, SIGCONT and SIGWINCH are noted for the event
-// loop; crash signals restore the terminal and then end the process.
+// SIGTSTP, SIGCONT, SIGWINCH and every signal whose default action ends
+// the process (SIGTERM, SIGHUP, SIGUSR1 ...; one inherited as ignored
+// stays so) are noted for the event loop and let in only while it waits;
+// crash signals restore the terminal and then end the process.
 void InstallSignalHandlers();
 PendingSignals TakeSignals();
+// Whether a signal came that TakeSignals has not taken yet: a wait of no
+// time at all lets signals in as well as a long one does.
+bool SignalPending();
 
 // Stops the process as SIGTSTP would; returns once it is continued.
 void StopProcess();
 
 // The key prompt's wait on the console: drops waiting keys, waits for one
 // key without echo, then drops what that key left (the rest of a sequence).
-void WaitForOneKey(int fd);
+// A signal that ends the run ends the wait too: returns its number, else 0.
+int WaitForOneKey(int fd);
 
 // Ends the process by the signal's default action, as if it had not been
 // caught. Returns only if that action does not end a process.

@@ -6,10 +6,14 @@ import os
 import signal
 import subprocess
 import sys
+import termios
 import textwrap
+import time
+import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
+import link  # noqa: E402
 from harness import PaneTest, EXPECTED_ROWS, cfg_bytes  # noqa: E402
 from test_lifecycle import NOTICE_KEYS  # noqa: E402
 
@@ -192,6 +196,78 @@ class SignalTest(PaneTest):
         pane.keys("Escape")
         self.assertEqual(pane.exit_code(), 0)
         self.assertEqual(pane.read_config(), cfg_bytes(ANN_VALUES))
+
+
+# Well inside the second the program gives an unanswered query: a run that
+# ends later waited for the terminal, or for a key.
+AT_ONCE = 0.5
+
+
+class FirstMomentTest(unittest.TestCase):
+    """A signal that ends the run, sent the moment the first frame is out:
+    while the terminal's answers to the start-up queries are on their way,
+    or already read, or never to come."""
+
+    def signalled_after_first_frame(self, number, profile, **kwargs):
+        terminal = link.Terminal(profile, **kwargs)
+        self.addCleanup(terminal.close)
+        # Polled closely: the signal must come while the answers are read.
+        deadline = time.monotonic() + link.WAIT
+        while link.DA1 not in terminal.bytes_written():
+            self.assertLess(time.monotonic(), deadline, "no first frame")
+            time.sleep(0.0005)
+        sent = time.monotonic()
+        os.kill(terminal.process.pid, number)
+        self.assertEqual(terminal.wait_for_exit(), -number,
+                         terminal.error_output())
+        return terminal, terminal.ended_at - sent
+
+    def expect_ended_at_once(self, number, profile, runs=1, **kwargs):
+        for run in range(runs):
+            terminal, took = self.signalled_after_first_frame(
+                number, profile, **kwargs)
+            self.assertLess(took, AT_ONCE, "run %d ended %.3f s after the "
+                            "signal" % (run, took))
+            with open(terminal.cfg_path, "rb") as f, \
+                    open(harness.EXAMPLE, "rb") as example:
+                self.assertEqual(f.read(), example.read())
+            self.assertEqual(termios.tcgetattr(terminal.slave),
+                             terminal.modes_before, "line settings")
+            self.assertEqual(terminal.modes & {1000, 1002, 1003, 1006, 2004},
+                             set(), "modes left on")
+            self.assertFalse(terminal.keypad, "keypad left in transmit mode")
+
+    def test_answered_at_once(self):
+        # The answers are read and the probe concluded in the moment the
+        # signal comes: the window is narrow, so it is tried a few times.
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal.Signals(number).name):
+                self.expect_ended_at_once(number, link.XTERM, runs=8)
+
+    def test_answered_late(self):
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1):
+            with self.subTest(signal.Signals(number).name):
+                self.expect_ended_at_once(number, link.XTERM, round_trip=3.0)
+
+    def test_never_answered(self):
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGALRM):
+            with self.subTest(signal.Signals(number).name):
+                self.expect_ended_at_once(number, link.SILENT)
+
+    def test_the_key_prompt_of_a_report_ends_by_the_signal(self):
+        # A short file: the report and its prompt, which waits for a key in
+        # a mode of its own; the signal ends the wait and gives the line
+        # settings back.
+        terminal = link.Terminal(link.XTERM, config=b"")
+        self.addCleanup(terminal.close)
+        terminal.wait_for(lambda: "Press any key" in terminal.text(), True,
+                          "the key prompt")
+        terminal.settle(quiet=0.1)
+        os.kill(terminal.process.pid, signal.SIGTERM)
+        self.assertEqual(terminal.wait_for_exit(), -signal.SIGTERM)
+        self.assertEqual(termios.tcgetattr(terminal.slave),
+                         terminal.modes_before, "line settings")
+        self.assertIn("CALLBACK.CFG", terminal.error_output())
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/board_path.h"
 #include "editor/version.h"
 
 namespace editor {
@@ -44,7 +45,7 @@ TEST(CommandLine, Table) {
        Action::UsageError,
        std::nullopt,
        "option '--v' is ambiguous; possibilities: "
-       "'--version' '--view'"},
+       "'--view' '--version'"},
       // Options anywhere before "--"; the first that decides, decides.
       {{"board", "--help"}, Action::Help, std::nullopt, ""},
       {{"a", "b", "--version"}, Action::Version, std::nullopt, ""},
@@ -219,7 +220,7 @@ TEST(CommandLine, HelpAndVersionTexts) {
   }
 }
 
-class ResolveTest : public testing::Test {
+class ConfigPathTest : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
@@ -233,20 +234,15 @@ class ResolveTest : public testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(ResolveTest, ADirectoryMeansItsCallbackCfg) {
-  EXPECT_EQ(ResolveOptions(std::nullopt).config_path, "CALLBACK.CFG");
-  EXPECT_EQ(ResolveOptions(At("board")).config_path,
-            At("board") + "/CALLBACK.CFG");
-  EXPECT_EQ(ResolveOptions(At("board") + "/").config_path,
-            At("board") + "/CALLBACK.CFG");
-  EXPECT_EQ(ResolveOptions(At("link")).config_path,
-            At("link") + "/CALLBACK.CFG");
+TEST_F(ConfigPathTest, ADirectoryMeansItsCallbackCfg) {
+  EXPECT_EQ(ConfigPathFor(std::nullopt), "CALLBACK.CFG");
+  EXPECT_EQ(ConfigPathFor(At("board")), At("board") + "/CALLBACK.CFG");
+  EXPECT_EQ(ConfigPathFor(At("board") + "/"), At("board") + "/CALLBACK.CFG");
+  EXPECT_EQ(ConfigPathFor(At("link")), At("link") + "/CALLBACK.CFG");
   // Anything else is the file itself, there or not: the load reports it.
-  EXPECT_EQ(ResolveOptions(At("board/OTHER.CFG")).config_path,
-            At("board/OTHER.CFG"));
-  EXPECT_EQ(ResolveOptions(At("none/CALLBACK.CFG")).config_path,
-            At("none/CALLBACK.CFG"));
-  EXPECT_EQ(ResolveOptions(std::string("")).config_path, "");
+  EXPECT_EQ(ConfigPathFor(At("board/OTHER.CFG")), At("board/OTHER.CFG"));
+  EXPECT_EQ(ConfigPathFor(At("none/CALLBACK.CFG")), At("none/CALLBACK.CFG"));
+  EXPECT_EQ(ConfigPathFor(std::string("")), "");
 }
 
 }  // namespace

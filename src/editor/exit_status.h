@@ -1,0 +1,17 @@
+// The exit statuses, as --help and the manual list them. Each command's own
+// meaning of 1 is named beside the command.
+#pragma once
+
+namespace editor {
+
+// The command did what was asked: the form saved with Escape or left from
+// --view, the settings printed, set or created, the check clean.
+inline constexpr int kExitSuccess = 0;
+// The form left with F10: nothing was written.
+inline constexpr int kExitLeftWithoutSaving = 1;
+// The command line could not be taken: nothing was read or written.
+inline constexpr int kExitUsage = 2;
+// An error, reported.
+inline constexpr int kExitError = 255;
+
+}  // namespace editor
