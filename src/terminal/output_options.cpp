@@ -13,21 +13,11 @@
 #include <vector>
 
 #include "terminal/cp437.h"
+#include "terminal/cp437_terminals.h"
 #include "terminal/terminal_type.h"
 
 namespace terminal {
 namespace {
-
-// Clients of bulletin boards that show code page 437 itself.
-constexpr struct {
-  std::string_view name;
-  bool prefix;  // also every name that starts with it
-} kCp437Terminals[] = {
-    {"syncterm", true},
-    {"ansi-bbs", false},
-    {"ansi", false},
-    {"pcansi", true},
-};
 
 // Set names as iconv and nl_langinfo spell them, compared without case
 // and punctuation ("UTF-8", "utf8").
@@ -115,14 +105,6 @@ const std::bitset<256>& LocaleWideGlyphs() { return TheLocaleSet().wide; }
 
 bool IsUtf8Codeset(std::string_view codeset) {
   return CharsetOf(codeset) == CharsetChoice::Utf8;
-}
-
-bool NamesCp437Terminal(std::string_view term) {
-  return std::any_of(std::begin(kCp437Terminals), std::end(kCp437Terminals),
-                     [term](const auto& row) {
-                       return row.prefix ? term.starts_with(row.name)
-                                         : term == row.name;
-                     });
 }
 
 OutputChoice ChooseOutput(const OutputEnvironment& environment) {

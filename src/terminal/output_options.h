@@ -57,10 +57,6 @@ struct OutputChoice {
   friend bool operator==(const OutputChoice&, const OutputChoice&) = default;
 };
 
-// Whether TERM names a client of bulletin boards that shows code page 437
-// itself.
-bool NamesCp437Terminal(std::string_view term);
-
 // Pure. A TERM that names no entry, or none at all, is taken to be
 // xterm-compatible, in colour.
 OutputChoice ChooseOutput(const OutputEnvironment& environment);

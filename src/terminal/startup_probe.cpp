@@ -1,6 +1,7 @@
 #include "terminal/startup_probe.h"
 
 #include "terminal/charset.h"
+#include "terminal/cp437_terminals.h"
 
 namespace terminal {
 namespace {

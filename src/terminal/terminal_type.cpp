@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "terminal/output_options.h"
+#include "terminal/cp437_terminals.h"
 
 namespace terminal {
 namespace {
