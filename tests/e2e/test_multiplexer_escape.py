@@ -56,11 +56,13 @@ class InMultiplexerTest(unittest.TestCase):
                 typed = [data for kind, _, data in session.log.records()
                          if kind == "i"]
                 self.assertIn(ALT_L, typed)
+                # Enter reads as a line end if it comes in the moment the
+                # modes are given back, before the relay reads raw again.
                 shell = lambda: (session.log.bytes("l") +  # noqa: E731
                                  session.log.bytes("a"))
-                session.wait_for(lambda: shell().endswith(b"\r"),
+                session.wait_for(lambda: shell().endswith((b"\r", b"\n")),
                                  "the shell's Enter")
-                self.assertEqual(shell(), b"s\r")
+                self.assertIn(shell(), (b"s\r", b"s\n"))
 
     def test_tmux_at_its_default_escape_time(self):
         self.check_escape_then_ls(emulators.TmuxSession)
