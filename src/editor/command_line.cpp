@@ -17,6 +17,8 @@ using Argument = OptionArgument;
 constexpr OptionSpec kOptions[] = {
     {"view", 0, Action::View, Argument::None, false, "--view",
      "show the form read only; nothing is written"},
+    {"ask", 0, Action::Ask, Argument::None, false, "--ask",
+     "ask the form's questions line by line, no screen"},
     {"print", 0, Action::Print, Argument::None, false, "--print",
      "print every setting as NAME=VALUE"},
     {"json", 0, Action::Print, Argument::None, true, "--print --json",
@@ -280,14 +282,18 @@ std::string HelpText() {
          "Shift+Delete,\n"
          "                   Shift+Insert)\n"
          "With --view, Escape and F10 both leave and nothing is written.\n"
+         "With --ask, each setting is asked in a line: Enter keeps it, < "
+         "goes back,\n"
+         "? lists the keys, . ends the questions; then Save? [y/n].\n"
          "\n"
          "Exit status:\n"
-         "  0    saved, left with Escape, or left --view; --print, --get, "
-         "--set or\n"
-         "       --init done; --check found nothing to say\n"
-         "  1    left with F10, nothing written; --check listed something; "
-         "--init\n"
-         "       found a file there\n"
+         "  0    saved, left with Escape or y to --ask's Save?, or left "
+         "--view;\n"
+         "       --print, --get, --set or --init done; --check found nothing "
+         "to say\n"
+         "  1    left with F10, or n to --ask's Save?, nothing written; "
+         "--check\n"
+         "       listed something; --init found a file there\n"
          "  2    usage error: an unknown option, setting or value, or a "
          "second PATH\n"
          "  255  an error, reported in one line, and its cause on standard "

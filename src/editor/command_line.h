@@ -16,6 +16,7 @@ struct CommandLine {
   enum class Action {
     Edit,   // the form
     View,   // the form, read only: --view
+    Ask,    // the form's questions line by line: --ask
     Print,  // every setting: --print, with --json as one JSON object
     Get,    // one setting: --get NAME
     Set,    // settings written without the form: --set NAME=VALUE...

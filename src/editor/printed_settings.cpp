@@ -9,8 +9,7 @@
 namespace editor {
 namespace {
 
-std::string_view Loaded(const config::ConfigRecord& record, std::size_t i) {
-  const std::string_view value = record.Field(i);
+std::string_view LessTrailingSpaces(std::string_view value) {
   const std::size_t last = value.find_last_not_of(' ');
   return last == std::string_view::npos ? std::string_view{}
                                         : value.substr(0, last + 1);
@@ -39,13 +38,17 @@ void AppendJsonString(std::string& out, std::string_view value) {
 
 }  // namespace
 
-std::string ShownValue(const config::ConfigRecord& record, std::size_t i,
-                       const terminal::Charset& charset) {
+std::string ShownText(std::string_view text, const terminal::Charset& charset) {
   std::string shown;
-  for (const char byte : Loaded(record, i)) {
+  for (const char byte : LessTrailingSpaces(text)) {
     charset.Append(shown, static_cast<std::uint8_t>(byte));
   }
   return shown;
+}
+
+std::string ShownValue(const config::ConfigRecord& record, std::size_t i,
+                       const terminal::Charset& charset) {
+  return ShownText(record.Field(i), charset);
 }
 
 std::string PrintedSettings(const config::ConfigRecord& record,
@@ -66,7 +69,7 @@ std::string JsonSettings(const config::ConfigRecord& record) {
     json += "  ";
     AppendJsonString(json, config::kFields[i].setting);
     json += ": ";
-    AppendJsonString(json, Loaded(record, i));
+    AppendJsonString(json, LessTrailingSpaces(record.Field(i)));
     json += i + 1 < config::kFieldCount ? ",\n" : "\n";
   }
   json += "}\n";

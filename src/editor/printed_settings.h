@@ -3,15 +3,19 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "config/config_record.h"
 #include "terminal/charset.h"
 
 namespace editor {
 
-// Record field i as the load gave it, less its trailing spaces, each byte
-// as charset shows its code page 437 glyph: never a control byte, '?'
-// where the set has no such glyph.
+// text, a field's, less its trailing spaces, each byte as charset shows
+// its code page 437 glyph: never a control byte, '?' where the set has no
+// such glyph.
+std::string ShownText(std::string_view text, const terminal::Charset& charset);
+
+// Record field i as the load gave it, shown as ShownText shows it.
 std::string ShownValue(const config::ConfigRecord& record, std::size_t i,
                        const terminal::Charset& charset);
 

@@ -38,6 +38,7 @@ std::optional<std::string> TypedText(KeyClass key_class, std::string_view value,
   terminal::DecodeContext typing;
   typing.utf8 = charset.utf8();
   typing.upper_half = charset.upper_half();
+  typing.multibyte = charset.multibyte() ? &charset : nullptr;
   std::string text;
   while (!value.empty()) {
     const terminal::Decoded decoded =

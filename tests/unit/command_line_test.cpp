@@ -131,6 +131,10 @@ TEST(CommandLine, Commands) {
   } cases[] = {
       {{"--view", "board"}, Line(Action::View, "board")},
       {{"--vi"}, Line(Action::View)},
+      {{"board", "--ask"}, Line(Action::Ask, "board")},
+      {{"--a"}, Line(Action::Ask)},
+      {{"--ask", "--view"},
+       Error("options '--ask' and '--view' cannot be used together")},
       {{"--print"}, Line(Action::Print)},
       {{"--print", "--json", "b"}, Line(Action::Print, "b", true)},
       {{"--json", "--print"}, Line(Action::Print, std::nullopt, true)},
