@@ -39,6 +39,10 @@ std::string_view InputStream::Rest() const {
 }
 
 InputEvent InputStream::Take(const Decoded& decoded) {
+  // Escape pressed twice within a multiplexer's wait comes as ESC ESC, the
+  // bytes of Alt+Escape.
+  const bool double_escape =
+      multiplexed_ && Rest().substr(0, decoded.used) == "\x1b\x1b";
   decoded_ += decoded.used;
   escape_length_ -= std::min(escape_length_, decoded.used);
   context_.skip = decoded.skip;
@@ -47,9 +51,12 @@ InputEvent InputStream::Take(const Decoded& decoded) {
   // An ESC and a key at once through a multiplexer: the Escape key, with
   // the key consumed; unless the terminal's entry names those bytes as a
   // key of their own (the Linux console's ESC Tab is Shift+Tab).
-  if (std::exchange(escape_takes_key_, false) &&
-      (event.kind == InputEvent::Kind::Ignored ||
-       (event.kind == InputEvent::Kind::Key && (event.key.mods & kAlt) != 0))) {
+  if ((std::exchange(escape_takes_key_, false) &&
+       (event.kind == InputEvent::Kind::Ignored ||
+        (event.kind == InputEvent::Kind::Key &&
+         (event.key.mods & kAlt) != 0))) ||
+      (double_escape && event.kind == InputEvent::Kind::Key &&
+       event.key.key == Key::Escape)) {
     return Decode("\x1b", context_, /*ended=*/true).event;
   }
   switch (event.kind) {

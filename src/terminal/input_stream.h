@@ -19,7 +19,8 @@
 // holds a lone ESC for a wait of its own and, when the next key comes
 // within it, hands both on in one write: the bytes of Alt and that key.
 // There an ESC followed at once by a byte that no sequence goes on with is
-// taken as the Escape key, and the key behind it is consumed with it:
+// taken as the Escape key (ESC ESC too, where no sequence follows), and
+// the key behind it is consumed with it:
 // losing a pressed Escape would type the key into the form and make the
 // next Escape save what the user never meant.
 #pragma once

@@ -70,6 +70,17 @@ class InMultiplexerTest(unittest.TestCase):
     def test_gnu_screen_at_its_default_maptimeout(self):
         self.check_escape_then_ls(emulators.ScreenSession)
 
+    def test_escape_pressed_twice_in_tmux(self):
+        # tmux sends the two as ESC ESC in one write: Alt+Escape's bytes.
+        session = self.session(emulators.TmuxSession, None)
+        session.keys("Escape")
+        time.sleep(GAP)
+        session.keys("Escape")
+        self.assertEqual(session.wait_for_exit(), 0)
+        self.assertEqual(session.saved(), saved_with())
+        self.assertIn(b"\x1b\x1b", [data for kind, _, data
+                                     in session.log.records() if kind == "i"])
+
 
 class OnAPtyTest(unittest.TestCase):
     """The same bytes written at once on a plain pseudo-terminal, under
@@ -85,13 +96,21 @@ class OnAPtyTest(unittest.TestCase):
         return terminal
 
     def test_esc_and_a_key_at_once_are_escape_inside_a_multiplexer(self):
-        cases = [(PLAIN, "tmux-256color"), (PLAIN, "screen"),
-                 (PLAIN, "screen.xterm-256color"),
-                 (TMUX, "xterm-256color"), (SCREEN, "xterm-256color")]
-        for profile, term in cases:
-            with self.subTest(profile.name, term=term):
+        # Escape pressed twice within tmux's wait comes as ESC ESC.
+        cases = [(PLAIN, "tmux-256color", ALT_L), (PLAIN, "screen", ALT_L),
+                 (PLAIN, "screen.xterm-256color", ALT_L),
+                 (TMUX, "xterm-256color", ALT_L),
+                 (SCREEN, "xterm-256color", ALT_L),
+                 (PLAIN, "tmux-256color", b"\x1b\x1b")]
+        for profile, term, escape in cases:
+            with self.subTest(profile.name, term=term, escape=escape):
                 terminal = self.started(profile, term)
-                terminal.send(ALT_L, b"s", b"\r", gap=GAP)
+                # The next keys a human gap later: behind the answer to
+                # the query that ESC ESC, which may begin urxvt's Alt+Up,
+                # sends out.
+                terminal.send(escape)
+                time.sleep(GAP)
+                terminal.send(b"s", b"\r", gap=GAP)
                 self.assertEqual(terminal.wait_for_exit(), 0,
                                  terminal.error_output())
                 self.assertEqual(terminal.saved(), saved_with(Text1="AB"))
@@ -103,6 +122,7 @@ class OnAPtyTest(unittest.TestCase):
         # (urxvt's Alt+Up) and Alt in the keyboard protocol's own form
         # are Alt keys inside a multiplexer too.
         cases = [(PLAIN, "xterm-256color", ALT_L),
+                 (PLAIN, "xterm-256color", b"\x1b\x1b"),
                  (PLAIN, "tmux-256color", b"\x1b\x1b[A"),
                  (PLAIN, "rxvt-unicode-256color", b"\x1b\x1b[A"),
                  (KITTY, "tmux-256color", b"\x1b[108;3u"),
