@@ -33,6 +33,8 @@ struct Load {
   std::array<std::string, kFieldCount> values;
   // Where in the bytes each item's reading stopped.
   std::array<std::size_t, kFieldCount> item_ends{};
+  // Where each item lay, as the reader reports it.
+  std::array<config::ItemSpan, kFieldCount> spans{};
 
   bool Complete() const { return past_end_at == kFieldCount; }
 };
@@ -43,7 +45,9 @@ std::string Describe(const Load& load) {
     out += "past end at item " + std::to_string(load.past_end_at + 1) + "; ";
   }
   for (std::size_t i = 0; i < load.past_end_at; ++i) {
-    out += std::to_string(i + 1) + "=" + fuzz::Escaped(load.values[i]) + " ";
+    const config::ItemSpan& span = load.spans[i];
+    out += std::to_string(i + 1) + "=" + fuzz::Escaped(load.values[i]) + " [" +
+           std::to_string(span.begin) + "," + std::to_string(span.end) + ") ";
   }
   return out;
 }
@@ -68,6 +72,7 @@ Load ReadItems(std::string_view bytes, NextRead next_read) {
     }
     load.values[i] = stream.value();
     load.item_ends[i] = stream.consumed();
+    load.spans[i] = stream.span();
   }
   return load;
 }
@@ -81,18 +86,36 @@ Load ReadWhole(std::string_view bytes) {
 class PlainReader {
  public:
   explicit PlainReader(std::string_view bytes)
-      : bytes_(bytes.substr(0, bytes.find(kEndOfData))) {}
+      : bytes_(bytes.substr(0, bytes.find(kEndOfData))),
+        end_mark_(bytes_.size() < bytes.size()) {}
 
   // nullopt when the data ends before the item begins.
   std::optional<std::string> Next(std::size_t width) {
     while (More() && bytes_[at_] == ' ') ++at_;
     if (!More()) return std::nullopt;
-    const std::string value = bytes_[at_] == '"' ? Quoted() : Unquoted();
+    span_ = {at_, 0, bytes_[at_] == '"', config::ItemEnd::EndOfData};
+    const std::string value = span_.quoted ? Quoted() : Unquoted();
     return config::FitToWidth(value, width);
   }
 
+  // Where the last item lay: from its first byte after the spaces to past
+  // the byte that ended it, the tail after a closing quote and the LF
+  // after a CR not counted.
+  const config::ItemSpan& span() const { return span_; }
+
  private:
   bool More() const { return at_ < bytes_.size(); }
+
+  void Ended(config::ItemEnd ending) {
+    span_.end = at_;
+    span_.ending = ending;
+  }
+  // The item ran to the end of data: a 0x1A byte is the item's last.
+  void RanOut() {
+    span_.end = at_ + (end_mark_ ? 1 : 0);
+    span_.ending =
+        end_mark_ ? config::ItemEnd::EndMark : config::ItemEnd::EndOfData;
+  }
 
   std::string Quoted() {
     ++at_;
@@ -101,8 +124,12 @@ class PlainReader {
       if (bytes_[at_] != '\0') value += bytes_[at_];
       ++at_;
     }
-    if (!More()) return value;
+    if (!More()) {
+      RanOut();
+      return value;
+    }
     ++at_;
+    Ended(config::ItemEnd::ClosingQuote);
     while (More() && bytes_[at_] == ' ') ++at_;
     if (More() && bytes_[at_] == ',') {
       ++at_;
@@ -116,20 +143,24 @@ class PlainReader {
   std::string Unquoted() {
     std::string collected;
     bool after_dropped_lf = false;
-    while (More()) {
+    bool ended = false;
+    while (!ended && More()) {
       const char byte = bytes_[at_++];
-      if (byte == ',') break;
-      if (byte == '\r') {
-        if (after_dropped_lf) {
-          after_dropped_lf = false;
-          continue;
-        }
+      if (byte == ',') {
+        Ended(config::ItemEnd::Comma);
+        ended = true;
+      } else if (byte == '\r' && after_dropped_lf) {
+        after_dropped_lf = false;
+      } else if (byte == '\r') {
+        Ended(config::ItemEnd::LineEnd);
         if (More() && bytes_[at_] == '\n') ++at_;
-        break;
+        ended = true;
+      } else {
+        after_dropped_lf = byte == '\n';
+        if (byte != '\n' && byte != '\0') collected += byte;
       }
-      after_dropped_lf = byte == '\n';
-      if (byte != '\n' && byte != '\0') collected += byte;
     }
+    if (!ended) RanOut();
     const std::size_t first = collected.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
     const std::string_view kept = std::string_view(collected).substr(first);
@@ -141,7 +172,9 @@ class PlainReader {
   }
 
   std::string_view bytes_;
+  bool end_mark_;  // a 0x1A byte ends bytes_
   std::size_t at_ = 0;
+  config::ItemSpan span_;
 };
 
 Load ReadPlain(std::string_view bytes) {
@@ -154,12 +187,14 @@ Load ReadPlain(std::string_view bytes) {
       return load;
     }
     load.values[i] = std::move(*value);
+    load.spans[i] = reader.span();
   }
   return load;
 }
 
 bool SameResult(const Load& a, const Load& b) {
-  return a.past_end_at == b.past_end_at && a.values == b.values;
+  return a.past_end_at == b.past_end_at && a.values == b.values &&
+         a.spans == b.spans;
 }
 
 // The text a save starts from: the free-text fields lose their spaces.

@@ -1,6 +1,6 @@
 # Installed by `make install` and packed by `make deb`: the program
-# stripped, the manual gzipped, and under share/doc/callback-config the
-# copyright and the example file. The package adds what only a Debian
+# stripped, the manual gzipped, the shells' completions, and under
+# share/doc/callback-config the copyright and the example file. The package adds what only a Debian
 # package has: the changelog made from NEWS and lintian's overrides
 # (package-files.cmake), and its maintainer (maintainer.cmake), both
 # decided when the package is made, so that building and installing need
@@ -18,6 +18,14 @@ install(CODE "
   endif()")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/callback-config.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The shells' completions, where bash-completion and Debian's zsh look;
+# their own component too, so that a test can install them alone.
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/completions/bash/callback-config
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        COMPONENT completions)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/completions/zsh/_callback-config
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions
+        COMPONENT completions)
 
 # The copyright in Debian's machine-readable format, made from LICENSE, which
 # holds the terms once: its copyright line and the permission text below it.

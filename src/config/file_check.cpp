@@ -1,11 +1,10 @@
 #include "config/file_check.h"
 
 #include <algorithm>
-#include <optional>
-#include <stdexcept>
 
 #include "config/config_record.h"
 #include "config/item_reader.h"
+#include "config/item_stream.h"
 
 namespace config {
 namespace {
@@ -65,101 +64,66 @@ class Lines {
   std::size_t counted_ = 0;
 };
 
-enum class ItemEnd : std::uint8_t {
-  Comma,
-  LineEnd,
-  ClosingQuote,
-  EndMark,
-  EndOfData,
-};
-
-// One item as the load reads it, and where it lies in the file.
+// One item as the load reads it, where it lies in the file and the lines
+// it lies on.
 struct Item {
-  std::size_t begin;  // its first own byte: not one the reader skipped
-  std::size_t end;    // one past the last byte read for it
-  bool quoted;
-  ItemEnd how;
+  ItemSpan span;
+  std::size_t first_line;
+  std::size_t last_line;
   std::string value;  // whole, before the cut, less its trailing spaces
 };
 
-ItemEnd EndingAt(char byte) {
-  switch (byte) {
-    case ',':
-      return ItemEnd::Comma;
-    case '\r':
-      return ItemEnd::LineEnd;
-    case '"':
-      return ItemEnd::ClosingQuote;
-    case kEndOfData:
-      return ItemEnd::EndMark;
-    default:
-      throw std::logic_error("ItemReader ended an item at another byte");
-  }
-}
-
-// The items, up to count, as the load reads them. The reader is fed one
-// byte at a time until the item begins: the first byte after which a copy
-// of it, told that the data is over, gives an item rather than the end of
-// data. The rest of the item goes in at once.
+// The items, up to count, as the load reads them.
 std::vector<Item> ReadItems(std::string_view bytes, std::size_t count) {
-  using Status = ItemReader::Status;
-  std::vector<Item> items;
-  ItemReader reader;
-  std::size_t at = 0;
+  ItemStream stream = ItemStream::Over(bytes, ItemStream::Lines::Counted);
   // Wide enough for any value the file holds: the cut is made here.
   const std::size_t whole = std::max<std::size_t>(bytes.size(), 1);
-  while (items.size() < count) {
-    reader.BeginItem(whole);
-    std::optional<std::size_t> begin;
-    Status status = Status::NeedMore;
-    while (!begin && at < bytes.size()) {
-      std::size_t used = 0;
-      status = reader.Feed(bytes.substr(at, 1), used);
-      if (status == Status::PastEnd) return items;
-      if (used != 1) throw std::logic_error("ItemReader left a byte");
-      if (status == Status::Done ||
-          ItemReader(reader).Finish() == Status::Done) {
-        begin = at;
-      }
-      ++at;
-    }
-    if (!begin) return items;
-    bool over = false;
-    if (status == Status::NeedMore) {
-      std::size_t used = 0;
-      status = reader.Feed(bytes.substr(at), used);
-      at += used;
-      if (status == Status::NeedMore) {
-        if (at != bytes.size()) {
-          throw std::logic_error("ItemReader asked for more and left bytes");
-        }
-        status = reader.Finish();
-        over = true;
-      }
-    }
-    if (status != Status::Done) {
-      throw std::logic_error("ItemReader lost an item that had begun");
-    }
-    std::string value = reader.value();
+  std::vector<Item> items;
+  while (items.size() < count && stream.Next(whole)) {
+    std::string value = stream.value();
     value.erase(value.find_last_not_of(' ') + 1);
-    items.push_back({*begin, at, bytes[*begin] == '"',
-                     over ? ItemEnd::EndOfData : EndingAt(bytes[at - 1]),
+    items.push_back({stream.span(), stream.first_line(), stream.last_line(),
                      std::move(value)});
   }
   return items;
 }
 
-std::string Quote(std::string_view text) {
-  std::string quoted = "'";
-  quoted += text;
-  quoted += '\'';
-  return quoted;
-}
+// A message built up in parts; words next to each other make one part.
+class Message {
+ public:
+  Message& Say(std::string_view words) {
+    Append(MessagePart::Kind::Words, words);
+    return *this;
+  }
+  // Bytes of the file, between single quotes.
+  Message& Quote(std::string_view bytes,
+                 MessagePart::Kind kind = MessagePart::Kind::Glyphs) {
+    Say("'");
+    Append(kind, bytes);
+    return Say("'");
+  }
+  const std::vector<MessagePart>& parts() const { return parts_; }
+
+ private:
+  void Append(MessagePart::Kind kind, std::string_view text) {
+    if (kind == MessagePart::Kind::Words && !parts_.empty() &&
+        parts_.back().kind == kind) {
+      parts_.back().text += text;
+    } else {
+      parts_.push_back({kind, std::string(text)});
+    }
+  }
+
+  std::vector<MessagePart> parts_;
+};
 
 class Findings {
  public:
-  void Add(std::size_t line, FindingKind kind, std::string message) {
-    findings_.push_back({line, kind, std::move(message)});
+  void Add(std::size_t line, FindingKind kind, const Message& message) {
+    findings_.push_back({line, kind, message.parts()});
+  }
+  void Add(std::size_t line, FindingKind kind, std::string_view words) {
+    Add(line, kind, Message().Say(words));
   }
 
   std::vector<Finding> InLineOrder() && {
@@ -173,43 +137,166 @@ class Findings {
   std::vector<Finding> findings_;
 };
 
+// Unicode's well-formed UTF-8: the lead bytes of each length and the range
+// its second byte must fall in, which excludes overlong forms, surrogates
+// and code points beyond U+10FFFF. Later bytes are 80 to BF.
+struct Utf8Lead {
+  unsigned char first_lead;
+  unsigned char last_lead;
+  std::size_t length;
+  unsigned char second_low;
+  unsigned char second_high;
+};
+
+constexpr Utf8Lead kUtf8Leads[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF},
+    {0xE1, 0xEC, 3, 0x80, 0xBF}, {0xED, 0xED, 3, 0x80, 0x9F},
+    {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
+// The length of the well-formed UTF-8 character at the front of text, 0
+// where there is none.
+std::size_t Utf8Length(std::string_view text) {
+  const auto at = [&](std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+  };
+  for (const Utf8Lead& row : kUtf8Leads) {
+    if (at(0) < row.first_lead || at(0) > row.last_lead) continue;
+    if (text.size() < row.length) return 0;
+    if (at(1) < row.second_low || at(1) > row.second_high) return 0;
+    for (std::size_t k = 2; k < row.length; ++k) {
+      if (at(k) < 0x80 || at(k) > 0xBF) return 0;
+    }
+    return row.length;
+  }
+  return 0;
+}
+
+// Whether text holds bytes beyond ASCII and each of them is part of a
+// well-formed UTF-8 character: what an editor in UTF-8 saved. Code page
+// 437's letters and box pieces seldom fall into that pattern, and hardly
+// ever all of them.
+bool HoldsUtf8(std::string_view text) {
+  bool beyond_ascii = false;
+  while (!text.empty()) {
+    if (static_cast<unsigned char>(text.front()) < 0x80) {
+      text.remove_prefix(1);
+      continue;
+    }
+    const std::size_t length = Utf8Length(text);
+    if (length == 0) return false;
+    beyond_ascii = true;
+    text.remove_prefix(length);
+  }
+  return beyond_ascii;
+}
+
+// The marks an editor may write first to say how the text is encoded.
+struct ByteOrderMark {
+  std::string_view bytes;
+  std::string_view description;
+};
+
+constexpr ByteOrderMark kByteOrderMarks[] = {
+    {"\xEF\xBB\xBF", "a UTF-8 byte-order mark (EF BB BF)"},
+    {"\xFF\xFE", "a UTF-16 byte-order mark (FF FE)"},
+    {"\xFE\xFF", "a UTF-16 byte-order mark (FE FF)"},
+};
+
+const ByteOrderMark* MarkAtStart(std::string_view bytes) {
+  for (const ByteOrderMark& mark : kByteOrderMarks) {
+    if (bytes.starts_with(mark.bytes)) return &mark;
+  }
+  return nullptr;
+}
+
+// The value as the verifier shows it: cut to the field's width, less the
+// spaces that pad it.
+std::string Shown(const Item& item, std::size_t index) {
+  std::string shown = FitToWidth(item.value, kFields[index].width);
+  shown.erase(shown.find_last_not_of(' ') + 1);
+  return shown;
+}
+
 // What the value of setting index holds that its line does not show: the
-// blanks the load drops, the cut, and what its kind does not take.
+// blanks the load drops, a quote a NUL takes away, the cut, what its kind
+// does not take, and text that the verifier does not show as the editor
+// that saved it did.
 void CheckValue(std::size_t index, const Item& item, std::string_view line,
                 Findings& findings) {
   const FieldSpec& field = kFields[index];
   const std::size_t number = index + 1;
-  std::string shown = FitToWidth(item.value, field.width);
-  shown.erase(shown.find_last_not_of(' ') + 1);
+  const std::string shown = Shown(item, index);
   const std::string setting(field.setting);
+  // The line as an editor shows it, where a NUL takes no room. The load
+  // drops NULs too, but one in front takes the place of the first byte,
+  // where a quote or a blank decides how the value is read.
+  std::string seen(line);
+  std::erase(seen, '\0');
+  const std::string_view after_spaces = std::string_view(seen).substr(
+      std::min(seen.find_first_not_of(' '), seen.size()));
+  const std::size_t first_unskipped = line.find_first_not_of(' ');
+  const bool nul_first = first_unskipped != std::string_view::npos &&
+                         line[first_unskipped] == '\0';
   // Spaces alone are dropped to no effect: the field is padded with them.
   const bool starts_blank =
-      !line.empty() && (line.front() == ' ' || line.front() == '\t');
-  if (starts_blank &&
-      FitToWidth(line, field.width) != FitToWidth(item.value, field.width)) {
+      !seen.empty() && (seen.front() == ' ' || seen.front() == '\t');
+  if (!item.span.quoted && after_spaces.starts_with('"')) {
+    findings.Add(
+        number, FindingKind::NulHidesQuote,
+        Message()
+            .Say(setting + " begins with a NUL byte (0x00), which hides its "
+                           "opening quote from the load: it is read as ")
+            .Quote(shown));
+  } else if (starts_blank && FitToWidth(seen, field.width) !=
+                                 FitToWidth(item.value, field.width)) {
     findings.Add(number, FindingKind::LeadingBlanks,
-                 setting + " begins with blanks that the load drops: it is " +
-                     "read as " + Quote(shown));
+                 Message()
+                     .Say(setting + " begins with " +
+                          (nul_first ? "a NUL byte (0x00) and " : "") +
+                          "blanks that the load drops: it is read as ")
+                     .Quote(shown));
   }
   if (item.value.size() > field.width) {
-    findings.Add(number, FindingKind::TooLong,
-                 setting + " holds " + std::to_string(item.value.size()) +
-                     " characters where " + std::to_string(field.width) +
-                     (field.width == 1 ? " fits" : " fit") +
-                     ": it is read as " + Quote(shown));
+    findings.Add(
+        number, FindingKind::TooLong,
+        Message()
+            .Say(setting + " holds " + std::to_string(item.value.size()) +
+                 " characters where " + std::to_string(field.width) +
+                 (field.width == 1 ? " fits" : " fit") + ": it is read as ")
+            .Quote(shown));
   }
   if (field.key_class == KeyClass::Digits &&
       shown.find_first_not_of("0123456789") != std::string::npos) {
-    findings.Add(
-        number, FindingKind::NotDigits,
-        setting + " is read as " + Quote(shown) + ", which is not digits");
+    findings.Add(number, FindingKind::NotDigits,
+                 Message()
+                     .Say(setting + " is read as ")
+                     .Quote(shown)
+                     .Say(", which is not digits"));
   }
   if (field.key_class == KeyClass::YesNo && shown != "Y" && shown != "N") {
-    findings.Add(
-        number, FindingKind::NotYesNo,
-        setting +
-            (shown.empty() ? " is empty" : " is read as " + Quote(shown)) +
-            ", which is neither Y nor N");
+    Message message;
+    if (shown.empty()) {
+      message.Say(setting + " is empty");
+    } else {
+      message.Say(setting + " is read as ").Quote(shown);
+    }
+    message.Say(", which is neither Y nor N");
+    findings.Add(number, FindingKind::NotYesNo, message);
+  }
+  // A byte-order mark in front is a finding of its own.
+  std::string_view text = item.value;
+  if (const ByteOrderMark* mark = MarkAtStart(text)) {
+    text.remove_prefix(mark->bytes.size());
+  }
+  if (HoldsUtf8(text)) {
+    findings.Add(number, FindingKind::Utf8Text,
+                 Message()
+                     .Say(setting + " holds ")
+                     .Quote(text, MessagePart::Kind::Utf8)
+                     .Say(" in UTF-8, which the verifier shows as ")
+                     .Quote(shown));
   }
 }
 
@@ -223,18 +310,20 @@ void CheckPastTwelve(std::string_view bytes, std::size_t data_end,
                      const Lines& lines, const Item& last, Findings& findings) {
   // A last comma, blank lines and NUL bytes: nothing there is lost.
   constexpr std::string_view kNothingLost(" \t\r\n\0,", 6);
-  const std::string_view rest = bytes.substr(last.end, data_end - last.end);
+  // The item may have ended at the 0x1A byte itself, past the data's end.
+  const std::size_t read_to = std::min(last.span.end, data_end);
+  const std::string_view rest = bytes.substr(read_to, data_end - read_to);
   const std::size_t first = rest.find_first_not_of(kNothingLost);
   if (first == std::string_view::npos) return;
-  const std::size_t offset = last.end + first;
+  const std::size_t offset = read_to + first;
   const std::size_t line = lines.Of(offset);
   const std::string setting(kFields[kFieldCount - 1].setting);
-  if (line != lines.Of(last.end - 1)) {
+  if (line != last.last_line) {
     findings.Add(line, FindingKind::PastTwelve,
                  "text past the twelfth setting: nothing from here on is "
                  "read");
-  } else if (last.how == ItemEnd::Comma ||
-             HoldsComma(bytes, last.end, offset)) {
+  } else if (last.span.ending == ItemEnd::Comma ||
+             HoldsComma(bytes, last.span.end, offset)) {
     findings.Add(line, FindingKind::CommaOutsideQuotes,
                  "a comma outside quotes ends " + setting +
                      ": the rest of the line is never read");
@@ -253,38 +342,35 @@ FileCheck CheckFile(std::string_view bytes) {
   const std::vector<Item> items = ReadItems(bytes, kFieldCount);
   Findings findings;
 
+  // The first item begins at the mark: nothing before it is skipped.
+  if (const ByteOrderMark* mark = MarkAtStart(bytes)) {
+    findings.Add(
+        1, FindingKind::ByteOrderMark,
+        Message()
+            .Say("the file begins with " + std::string(mark->description) +
+                 ", which the verifier reads as the start of " +
+                 std::string(kFields[0].setting) + ": ")
+            .Quote(Shown(items.front(), 0)));
+  }
+
   // Whether every item so far began and ended on its own line.
   bool in_place = true;
   for (std::size_t k = 0; k < items.size(); ++k) {
     const Item& item = items[k];
-    const std::size_t first_line = lines.Of(item.begin);
-    const std::size_t last_line = lines.Of(item.end - 1);
+    const std::size_t first_line = item.first_line;
+    const std::size_t last_line = item.last_line;
     const std::string setting(kFields[k].setting);
-    if (item.quoted && item.how != ItemEnd::ClosingQuote) {
+    if (item.span.quoted && item.span.ending != ItemEnd::ClosingQuote) {
       findings.Add(first_line, FindingKind::QuoteNeverCloses,
                    "opens a quote in " + setting +
                        " that never closes: the rest of the file is read as "
                        "its value");
-    } else if (item.quoted && last_line > first_line) {
+    } else if (item.span.quoted && last_line > first_line) {
       findings.Add(first_line, FindingKind::QuoteSpansLines,
                    "opens a quote in " + setting +
                        " that closes only on line " +
                        std::to_string(last_line) +
                        ": the lines between are read as part of its value");
-    }
-    if (k + 1 < items.size() && lines.Of(items[k + 1].begin) == last_line) {
-      const std::string next(kFields[k + 1].setting);
-      const std::string shift =
-          " is read as " + next + " and the settings after it shift";
-      if (item.how == ItemEnd::Comma ||
-          HoldsComma(bytes, item.end, items[k + 1].begin)) {
-        findings.Add(last_line, FindingKind::CommaOutsideQuotes,
-                     "a comma outside quotes ends " + setting +
-                         ": the rest of the line" + shift);
-      } else {
-        findings.Add(last_line, FindingKind::TextAfterQuote,
-                     "text after the closing quote of " + setting + shift);
-      }
     }
     in_place = in_place && first_line == k + 1;
     if (in_place) {
@@ -294,6 +380,21 @@ FileCheck CheckFile(std::string_view bytes) {
                  findings);
     }
     in_place = in_place && last_line == k + 1;
+    // After what the value holds, which may be why it ends mid-line.
+    if (k + 1 < items.size() && items[k + 1].first_line == last_line) {
+      const std::string next(kFields[k + 1].setting);
+      const std::string shift =
+          " is read as " + next + " and the settings after it shift";
+      if (item.span.ending == ItemEnd::Comma ||
+          HoldsComma(bytes, item.span.end, items[k + 1].span.begin)) {
+        findings.Add(last_line, FindingKind::CommaOutsideQuotes,
+                     "a comma outside quotes ends " + setting +
+                         ": the rest of the line" + shift);
+      } else {
+        findings.Add(last_line, FindingKind::TextAfterQuote,
+                     "text after the closing quote of " + setting + shift);
+      }
+    }
   }
   if (items.size() == kFieldCount) {
     CheckPastTwelve(bytes, data_end, lines, items.back(), findings);
@@ -307,11 +408,12 @@ FileCheck CheckFile(std::string_view bytes) {
   // last item are never read.
   const auto inside_quotes = [&](std::size_t offset) {
     return std::any_of(items.begin(), items.end(), [&](const Item& item) {
-      return item.quoted && item.begin < offset && offset < item.end;
+      return item.span.quoted && item.span.begin < offset &&
+             offset < item.span.end;
     });
   };
   const std::size_t read_end =
-      items.size() == kFieldCount ? items.back().end : bytes.size();
+      items.size() == kFieldCount ? items.back().span.end : bytes.size();
   for (std::size_t i = 0; i < lines.all().size(); ++i) {
     const Line& line = lines.all()[i];
     if (line.end != LineEnd::Lf && line.end != LineEnd::Cr) continue;
@@ -332,6 +434,12 @@ FileCheck CheckFile(std::string_view bytes) {
   return check;
 }
 
+std::string PlainMessage(const Finding& finding) {
+  std::string text;
+  for (const MessagePart& part : finding.message) text += part.text;
+  return text;
+}
+
 std::string PastEndCause(const FileCheck& check) {
   constexpr FindingKind kTakeLinesAway[] = {
       FindingKind::LfAlone, FindingKind::QuoteSpansLines,
@@ -339,7 +447,8 @@ std::string PastEndCause(const FileCheck& check) {
   for (const Finding& finding : check.findings) {
     if (std::find(std::begin(kTakeLinesAway), std::end(kTakeLinesAway),
                   finding.kind) != std::end(kTakeLinesAway)) {
-      return "line " + std::to_string(finding.line) + " " + finding.message;
+      return "line " + std::to_string(finding.line) + " " +
+             PlainMessage(finding);
     }
   }
   if (check.lines == 0) return "the file holds no lines; it needs 12";

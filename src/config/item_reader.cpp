@@ -8,6 +8,7 @@
 namespace config {
 
 // Leading is the zero value: a fresh reader starts the first item there.
+// The first three come before the item's first own byte.
 enum class ItemReader::Phase : unsigned char {
   Leading,       // spaces before the item are skipped
   AfterCr,       // an LF right here still belongs to the CR before it
@@ -86,13 +87,27 @@ void ItemReader::BeginItem(std::size_t width) {
   value_.reserve(width);
   phase_ = next_start_;
   after_dropped_lf_ = false;
+  span_ = {};
 }
 
 ItemReader::Status ItemReader::Feed(std::string_view data, std::size_t& used) {
-  const char* next = data.data();
+  chunk_ = data.data();
+  const char* next = chunk_;
   const Status status = Run(next, data.data() + data.size());
   used = static_cast<std::size_t>(next - data.data());
+  taken_ += used;
   return status;
+}
+
+bool ItemReader::begun() const {
+  switch (phase_) {
+    case Phase::Leading:
+    case Phase::AfterCr:
+    case Phase::AfterQuote:
+      return false;
+    default:
+      return true;
+  }
 }
 
 ItemReader::Status ItemReader::Finish() {
@@ -105,7 +120,7 @@ ItemReader::Status ItemReader::Finish() {
     case Phase::Done:
       return Status::Done;
     default:
-      return Finished(Phase::Leading);
+      return Finished(Phase::Leading, ItemEnd::EndOfData, taken_);
   }
 }
 
@@ -114,31 +129,34 @@ void ItemReader::Keep(const char* begin, const char* end) {
   value_.append(begin, std::min(room, static_cast<std::size_t>(end - begin)));
 }
 
-ItemReader::Status ItemReader::Finished(Phase next_start) {
+ItemReader::Status ItemReader::Finished(Phase next_start, ItemEnd ending,
+                                        std::size_t end) {
   value_.resize(width_, ' ');
   phase_ = Phase::Done;
   next_start_ = next_start;
+  span_.end = end;
+  span_.ending = ending;
   return Status::Done;
 }
 
-bool ItemReader::UnquotedStop(char byte) {
+bool ItemReader::UnquotedStop(char byte, const char* next) {
   switch (byte) {
     case ',':
-      Finished(Phase::Leading);
+      Finished(Phase::Leading, ItemEnd::Comma, OffsetOf(next));
       return true;
     case '\r':
       if (after_dropped_lf_) {
         after_dropped_lf_ = false;
         return false;
       }
-      Finished(Phase::AfterCr);
+      Finished(Phase::AfterCr, ItemEnd::LineEnd, OffsetOf(next));
       return true;
     case '\n':
       after_dropped_lf_ = true;
       return false;
     case kEndOfData:
       end_of_data_ = true;
-      Finished(Phase::Leading);
+      Finished(Phase::Leading, ItemEnd::EndMark, OffsetOf(next));
       return true;
     default:  // NUL, dropped; it also parts an LF from a CR after it
       after_dropped_lf_ = false;
@@ -191,7 +209,9 @@ inline ItemReader::Step ItemReader::StartItem(const char*& next,
     end_of_data_ = true;
     return Status::PastEnd;
   }
-  if (*next == '"') {
+  span_.begin = OffsetOf(next);
+  span_.quoted = *next == '"';
+  if (span_.quoted) {
     ++next;
     phase_ = Phase::Quoted;
   } else {
@@ -236,10 +256,12 @@ inline ItemReader::Step ItemReader::CollectQuoted(const char*& next,
   next = stop;
   if (next == end) return Status::NeedMore;
   const char byte = *next++;
-  if (byte == '"') return Finished(Phase::AfterQuote);
+  if (byte == '"') {
+    return Finished(Phase::AfterQuote, ItemEnd::ClosingQuote, OffsetOf(next));
+  }
   if (byte == kEndOfData) {
     end_of_data_ = true;
-    return Finished(Phase::Leading);
+    return Finished(Phase::Leading, ItemEnd::EndMark, OffsetOf(next));
   }
   return std::nullopt;  // NUL, dropped
 }
@@ -255,7 +277,7 @@ inline ItemReader::Step ItemReader::StartUnquoted(const char*& next,
   const char byte = *next;
   if (IsOneOf(byte, kUnquotedStops)) {
     ++next;
-    if (UnquotedStop(byte)) return Status::Done;
+    if (UnquotedStop(byte, next)) return Status::Done;
     return std::nullopt;
   }
   // The first byte the value keeps; a quote here is not kept itself.
@@ -292,7 +314,7 @@ inline ItemReader::Step ItemReader::CollectUnquoted(const char*& next,
   if (byte == '"') {  // only InnerQuoted stops at a quote
     after_dropped_lf_ = false;
     phase_ = Phase::InnerClosed;
-  } else if (UnquotedStop(byte)) {
+  } else if (UnquotedStop(byte, next)) {
     return Status::Done;
   }
   return std::nullopt;

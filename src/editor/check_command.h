@@ -7,6 +7,7 @@
 
 #include "config/file_check.h"
 #include "editor/command_line.h"
+#include "terminal/charset.h"
 
 namespace editor {
 
@@ -15,23 +16,28 @@ namespace editor {
 inline constexpr int kExitNothingFound = 0;
 inline constexpr int kExitFound = 1;
 
-// "PATH:LINE: message" for each finding, in line order, with control bytes
-// spelt out.
+// "PATH:LINE: message" for each finding, in line order, in charset: the
+// file's bytes that a message quotes as the verifier shows them, each its
+// code page 437 glyph, and text saved in UTF-8 as the editor that saved it
+// showed it; control bytes, and glyphs the set lacks, spelt out (\x1B,
+// \u251C).
 std::string CheckListing(std::string_view path, const config::FileCheck& check,
-                         bool utf8);
+                         const terminal::Charset& charset);
 
 struct CheckOutcome {
   std::string listing;  // for standard output
+  // For standard error, when the file does not load: the report line as
+  // the form writes it, then the cause line.
+  std::string report;
   int exit_code;
 };
 
 // Reads the file at path as a reader that takes no lock, writes nothing
-// and needs no terminal. A file that does not load gets the error report
-// as the form gives it, written here, and an empty listing.
+// and needs no terminal, and works out what --check writes.
 CheckOutcome RunCheck(const std::string& path);
 
-// --check on the file PATH names: the listing on standard output. Returns
-// the exit status.
+// --check on the file PATH names: the listing on standard output, then
+// the report on standard error. Returns the exit status.
 int CheckCommand(const CommandLine& line);
 
 }  // namespace editor

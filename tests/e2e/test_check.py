@@ -2,9 +2,11 @@
 output, what the load (and the verifier, which reads the file the same way)
 would take otherwise than the file seems to say, and exits 0 when there is
 nothing to say and 1 when it said something; a file that does not load gets
-the form's report line, its cause on standard error and exit 255. It takes
-no lock, writes nothing and needs no terminal: run with its streams
-redirected, and on a terminal of its own."""
+its findings listed all the same, the form's report line and its cause on
+standard error, and exit 255. It takes no lock, writes nothing and needs no
+terminal: run with its streams redirected, and on a terminal of its own.
+What a message quotes of the file is shown as the verifier shows it, in the
+locale's character set."""
 
 import os
 import subprocess
@@ -16,6 +18,7 @@ from harness import (  # noqa: E402
     EXAMPLE_VALUES, PaneTest, cause_line, cfg_bytes)
 
 CLEAN = cfg_bytes(EXAMPLE_VALUES)
+LATIN1_LOCALE = "en_US.ISO-8859-1"
 REPORT = b"\r\n%s in module FORM1    at address %s\r\n"
 
 
@@ -55,19 +58,43 @@ LISTINGS = [
       b"'\\x1B[2J" + b"x" * 26 + b"'"]),
     ("an end-of-file byte with more after it", CLEAN + b"\x1ajunk\r\n", 1,
      [b"13: holds an end-of-file byte (0x1A): nothing after it is read"]),
+    ("an end-of-file byte in the last line, text after it",
+     with_lines({12: b"N\x1ajunk\r\n"}), 1,
+     [b"12: holds an end-of-file byte (0x1A): nothing after it is read"]),
+    ("a name saved in UTF-8", with_lines({1: "Zoë\r\n".encode()}), 1,
+     ["1: sysop-name holds 'Zoë' in UTF-8, which the verifier shows as "
+      "'Zo├½'".encode()]),
+    ("a byte-order mark", b"\xef\xbb\xbf" + CLEAN, 1,
+     ["1: the file begins with a UTF-8 byte-order mark (EF BB BF), which "
+      "the verifier reads as the start of sysop-name: "
+      "'∩╗┐John Smith'".encode()]),
+    ("a NUL that hides a quote", with_lines({6: b'\0"2"0\r\n'}), 1,
+     [b"6: new-user-level begins with a NUL byte (0x00), which hides its "
+      b"opening quote from the load: it is read as '2'"]),
 ]
 
-# what, the file (None: there is none), report, address, cause
+# what, the file (None: there is none), what follows "CALLBACK.CFG:" on
+# each line of the listing, report, address, cause
 FAILURES = [
-    ("no file", None, b"File not found", b"0F3C:0047",
+    ("no file", None, [], b"File not found", b"0F3C:0047",
      "No such file or directory"),
-    ("eleven lines", cfg_bytes(EXAMPLE_VALUES[:11]),
+    ("eleven lines", cfg_bytes(EXAMPLE_VALUES[:11]), [],
      b"Input past end of file", b"0F3C:0196",
      "the file holds 11 lines; it needs 12"),
     ("a quote that never closes", with_lines({1: b'"John\r\n'}),
+     [b"1: opens a quote in sysop-name that never closes: the rest of the "
+      b"file is read as its value",
+      b"1: sysop-name holds 46 characters where 30 fit: it is read as "
+      b"'John\\x0D\\x0A813\\x0D\\x0AY\\x0D\\x0AY\\x0D\\x0AY\\x0D\\x0A10"
+      b"\\x0D\\x0A99\\x0D\\x0A30'"],
      b"Input past end of file", b"0F3C:007E",
      "line 1 opens a quote in sysop-name that never closes: the rest of the "
      "file is read as its value"),
+    ("LF line ends", b"".join(v.encode() + b"\n" for v in EXAMPLE_VALUES),
+     [b"%d: ends in LF alone: the file needs CR LF line ends" % n
+      for n in range(1, 13)],
+     b"Input past end of file", b"0F3C:007E",
+     "line 1 ends in LF alone: the file needs CR LF line ends"),
 ]
 
 
@@ -75,15 +102,16 @@ def listing(lines, path=b"CALLBACK.CFG"):
     return b"".join(path + b":" + line + b"\n" for line in lines)
 
 
-def check(cwd, *arguments):
+def check(cwd, *arguments, env=None):
     """--check with no terminal: standard input from /dev/null, standard
     output and error to pipes, in a session without a controlling
-    terminal."""
+    terminal; in C.UTF-8 unless env says otherwise."""
     return subprocess.run(
         ["setsid", "-w", os.path.abspath(harness.PROGRAM), "--check"]
         + list(arguments), cwd=cwd, stdin=subprocess.DEVNULL,
         capture_output=True, timeout=10,
-        env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+        env=dict(os.environ, **dict({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"},
+                                    **(env or {}))))
 
 
 def state(path):
@@ -94,6 +122,11 @@ def state(path):
 
 
 class RedirectedTest(PaneTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.locales = harness.make_locales(
+            cls, {LATIN1_LOCALE: ("ISO-8859-1", "en_US")})
+
     def board(self, data):
         pane = self.pane(config=[])
         if data is None:
@@ -114,14 +147,30 @@ class RedirectedTest(PaneTest):
                 self.assertEqual(state(pane.cfg_path), before)
 
     def test_a_file_that_does_not_load(self):
-        for what, data, report, address, cause in FAILURES:
+        for what, data, lines, report, address, cause in FAILURES:
             with self.subTest(what):
                 pane = self.board(data)
                 result = check(pane.work)
                 self.assertEqual((result.returncode, result.stdout,
                                   result.stderr),
-                                 (255, REPORT % (report, address),
-                                  cause_line(cause)))
+                                 (255, listing(lines),
+                                  REPORT % (report, address)
+                                  + cause_line(cause)))
+
+    def test_what_the_verifier_shows_in_each_locales_set(self):
+        pane = self.board(with_lines({1: "Zoë\r\n".encode()}))
+        finding = "1: sysop-name holds '%s' in UTF-8, which the verifier " \
+            "shows as '%s'"
+        for locale, env, saved, shown in [
+                ("ISO-8859-1", {"LOCPATH": self.locales,
+                                "LC_ALL": LATIN1_LOCALE},
+                 "Zoë".encode("latin-1"), "Zo\\u251C½".encode("latin-1")),
+                ("C", {"LC_ALL": "C"}, b"Zo\\u00EB", b"Zo\\u251C\\u00BD")]:
+            with self.subTest(locale):
+                result = check(pane.work, env=env)
+                self.assertEqual(
+                    (result.returncode, result.stdout, result.stderr),
+                    (1, listing([finding.encode() % (saved, shown)]), b""))
 
     def test_path_names_the_board_or_the_file_and_is_spelt_out(self):
         pane = self.board(with_lines({3: b"Yes\r\n"}))
@@ -172,18 +221,17 @@ class OnATerminalTest(PaneTest):
                 with open(stderr, "rb") as f:
                     self.assertEqual(f.read(), b"")
 
-    def test_a_file_that_does_not_load_waits_for_a_key_then_says_why(self):
-        _, data, report, address, cause = FAILURES[1]
+    def test_a_file_that_does_not_load_lists_and_waits_for_no_key(self):
+        _, data, lines, report, address, cause = FAILURES[2]
         pane, stderr = self.run_on_pane(data)
-        pane.wait_for(lambda: "Press any key" in pane.text(), "the prompt")
-        self.assertIn((REPORT % (report, address)).decode().strip(),
-                      pane.text())
-        with open(stderr, "rb") as f:
-            self.assertEqual(f.read(), b"")
-        pane.keys("x")
         self.assertEqual(pane.exit_code(), 255)
+        shown = [line.rstrip() for line in pane.lines()]
+        expected = listing(lines).decode().splitlines()
+        self.assertEqual(shown[:len(expected) + 1], expected + [""])
+        self.assertNotIn("Press any key", pane.text())
         with open(stderr, "rb") as f:
-            self.assertEqual(f.read(), cause_line(cause))
+            self.assertEqual(f.read(),
+                             REPORT % (report, address) + cause_line(cause))
 
 
 if __name__ == "__main__":

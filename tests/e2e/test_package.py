@@ -2,8 +2,8 @@
 copy of the source tree so that `make clean` there touches nothing else.
 
 `make deb` builds a package that holds the stripped static program, the
-gzipped manual, the copyright made from LICENSE in Debian's machine-readable
-format, the changelog made from NEWS and the example file; lintian finds
+gzipped manual, the shells' completions, the copyright made from LICENSE in
+Debian's machine-readable format, the changelog made from NEWS and the example file; lintian finds
 nothing in it but what its overrides explain. Its maintainer is decided in
 one place and a placeholder address is refused. `make install`, `make
 clean` and `make uninstall` leave a scratch root as it was."""
@@ -191,6 +191,8 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(files_under(self.unpacked), sorted([
             "usr/bin/callback-config",
             "usr/share/man/man1/callback-config.1.gz",
+            "usr/share/bash-completion/completions/callback-config",
+            "usr/share/zsh/vendor-completions/_callback-config",
             DOC + "/copyright", DOC + "/changelog.gz",
             DOC + "/examples/CALLBACK.CFG", OVERRIDES]))
         program = os.path.join(self.unpacked, "usr/bin/callback-config")
@@ -287,6 +289,8 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(installed.returncode, 0, installed.stderr)
         files = ["bin/callback-config",
                  "share/man/man1/callback-config.1.gz",
+                 "share/bash-completion/completions/callback-config",
+                 "share/zsh/vendor-completions/_callback-config",
                  "share/doc/callback-config/copyright",
                  "share/doc/callback-config/examples/CALLBACK.CFG"]
         self.assertEqual(files_under(root), sorted(

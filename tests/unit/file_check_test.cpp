@@ -12,6 +12,7 @@
 namespace config {
 namespace {
 
+using namespace std::string_literals;
 using Kind = FindingKind;
 
 const std::vector<std::string> kClean = {
@@ -148,6 +149,46 @@ TEST(CheckFile, EachFindingAtItsLine) {
        Joined(kClean) + "\x1A" + "junk\r\n",
        {{13, Kind::EndMarkEarly}},
        "holds an end-of-file byte (0x1A): nothing after it is read"},
+      {"an end-of-file byte in the last line, text after it",
+       With(12,
+            "N\x1A"
+            "junk\r\n"),
+       {{12, Kind::EndMarkEarly}},
+       "holds an end-of-file byte (0x1A): nothing after it is read"},
+      {"a NUL before an opening quote",
+       With(6, "\0\"2\"0\r\n"s),
+       {{6, Kind::NulHidesQuote}},
+       "new-user-level begins with a NUL byte (0x00), which hides its "
+       "opening quote from the load: it is read as '2'"},
+      {"a NUL before a quote around a comma",
+       With(1, " \0\"Smith, John\"\r\n"s),
+       {{1, Kind::NulHidesQuote},
+        {1, Kind::CommaOutsideQuotes},
+        {12, Kind::PastTwelve}},
+       "sysop-name begins with a NUL byte (0x00), which hides its opening "
+       "quote from the load: it is read as 'Smith'"},
+      {"a NUL before leading blanks",
+       With(2, "\0 813\r\n"s),
+       {{2, Kind::LeadingBlanks}},
+       "area-code begins with a NUL byte (0x00) and blanks that the load "
+       "drops: it is read as '813'"},
+      {"a name saved in UTF-8",
+       With(1, "Zo\xC3\xAB\r\n"),
+       {{1, Kind::Utf8Text}},
+       "sysop-name holds 'Zo\xC3\xAB' in UTF-8, which the verifier shows "
+       "as 'Zo\xC3\xAB'"},
+      {"a UTF-8 byte-order mark",
+       "\xEF\xBB\xBF" + Joined(kClean),
+       {{1, Kind::ByteOrderMark}},
+       "the file begins with a UTF-8 byte-order mark (EF BB BF), which the "
+       "verifier reads as the start of sysop-name: '\xEF\xBB\xBF"
+       "John Smith'"},
+      {"a byte-order mark before a name in UTF-8",
+       "\xEF\xBB\xBF" + With(1, "Zo\xC3\xAB\r\n"),
+       {{1, Kind::ByteOrderMark}, {1, Kind::Utf8Text}},
+       "the file begins with a UTF-8 byte-order mark (EF BB BF), which the "
+       "verifier reads as the start of sysop-name: '\xEF\xBB\xBF"
+       "Zo\xC3\xAB'"},
       // Read as they look.
       {"a wholly quoted value with a comma",
        With(1, "\"Smith, John\"\r\n"),
@@ -164,6 +205,16 @@ TEST(CheckFile, EachFindingAtItsLine) {
        {},
        ""},
       {"an end-of-file byte as the last byte", Joined(kClean) + "\x1A", {}, ""},
+      {"a NUL before a value",
+       With(2,
+            "\0"
+            "813\r\n"s),
+       {},
+       ""},
+      {"code page 437 beyond ASCII",
+       With(1, "Zo\x89 \xC9\xCD\xBB\r\n"),
+       {},
+       ""},
       {"no line end after the last line",
        Joined(kClean).substr(0, Joined(kClean).size() - 2),
        {},
@@ -175,9 +226,36 @@ TEST(CheckFile, EachFindingAtItsLine) {
     EXPECT_EQ(check.past_end_item, 0u);
     EXPECT_EQ(Seen(check), c.findings);
     if (!check.findings.empty()) {
-      EXPECT_EQ(check.findings.front().message, c.first_message);
+      EXPECT_EQ(PlainMessage(check.findings.front()), c.first_message);
     }
   }
+}
+
+// Which bytes of a message are the file's, and which of them are UTF-8
+// text: only the caller knows how to show them.
+TEST(CheckFile, QuotedBytesAreMarked) {
+  using Part = MessagePart;
+  const auto words = [](std::string text) {
+    return Part{Part::Kind::Words, std::move(text)};
+  };
+  const auto glyphs = [](std::string text) {
+    return Part{Part::Kind::Glyphs, std::move(text)};
+  };
+  const FileCheck utf8 = CheckFile(With(1, "Zo\xC3\xAB\r\n"));
+  ASSERT_EQ(utf8.findings.size(), 1u);
+  EXPECT_EQ(utf8.findings[0].message,
+            (std::vector<Part>{words("sysop-name holds '"),
+                               {Part::Kind::Utf8, "Zo\xC3\xAB"},
+                               words("' in UTF-8, which the verifier shows "
+                                     "as '"),
+                               glyphs("Zo\xC3\xAB"),
+                               words("'")}));
+  const FileCheck cut = CheckFile(With(3, "\x1B[\r\n"));
+  ASSERT_EQ(cut.findings.size(), 2u);
+  EXPECT_EQ(cut.findings[0].message,
+            (std::vector<Part>{words("allow-long-distance holds 2 characters "
+                                     "where 1 fits: it is read as '"),
+                               glyphs("\x1B"), words("'")}));
 }
 
 // Where the load fails with error 62, the item it fails at and the reason
@@ -232,11 +310,11 @@ TEST(CheckFile, WhyTheDataRunsOut) {
 // Against the load itself, on files of random lines, most of them the clean
 // file's, the rest made of the bytes that matter to the reading rules: the
 // check fails where the load fails, and where it finds nothing, each
-// setting is read as its own line shows it.
+// setting is read as its own line shows it, where a NUL takes no room.
 TEST(CheckFile, AgreesWithTheLoad) {
   std::mt19937 random(20260315);
-  const std::string with_quotes = "aY7 ,\t\r\n\"\x1A";
-  const std::string without_quotes = "aY7 ,\t\r\n\x1A";
+  const std::string with_quotes = "aY7 ,\t\r\n\"\x1A\0"s;
+  const std::string without_quotes = "aY7 ,\t\r\n\x1A\0"s;
   int silent = 0;
   for (int round = 0; round < 4000; ++round) {
     const std::string& alphabet = round % 2 ? with_quotes : without_quotes;
@@ -271,8 +349,9 @@ TEST(CheckFile, AgreesWithTheLoad) {
     std::size_t begin = 0;
     for (std::size_t i = 0; i < kFieldCount; ++i) {
       const std::size_t end = bytes.find("\r\n", begin);
-      EXPECT_EQ(loaded[i],
-                FitToWidth(bytes.substr(begin, end - begin), kFields[i].width))
+      std::string seen = bytes.substr(begin, end - begin);
+      std::erase(seen, '\0');
+      EXPECT_EQ(loaded[i], FitToWidth(seen, kFields[i].width))
           << "line " << i + 1;
       begin = end + 2;
     }

@@ -56,6 +56,39 @@ std::vector<std::string> ReadAll(const std::vector<std::string_view>& chunks,
   return items;
 }
 
+// An item with where it lay, as the stream reports it counting lines.
+struct Placed {
+  std::string value;
+  ItemSpan span;
+  std::size_t first_line;
+  std::size_t last_line;
+  friend bool operator==(const Placed&, const Placed&) = default;
+};
+
+void PrintTo(const Placed& p, std::ostream* out) {
+  *out << testing::PrintToString(p.value) << " [" << p.span.begin << ", "
+       << p.span.end << ") " << (p.span.quoted ? "quoted " : "") << "ending "
+       << static_cast<int>(p.span.ending) << ", lines " << p.first_line
+       << " to " << p.last_line;
+}
+
+std::vector<Placed> ReadPlaced(const std::vector<std::string_view>& chunks,
+                               std::size_t width) {
+  std::vector<Placed> items;
+  std::size_t next_chunk = 0;
+  ItemStream stream(
+      [&]() -> std::optional<std::string_view> {
+        if (next_chunk == chunks.size()) return std::nullopt;
+        return chunks[next_chunk++];
+      },
+      ItemStream::Lines::Counted);
+  while (items.size() < 64 && stream.Next(width)) {
+    items.push_back({stream.value(), stream.span(), stream.first_line(),
+                     stream.last_line()});
+  }
+  return items;
+}
+
 std::vector<std::string> Fitted(const std::vector<std::string>& values,
                                 std::size_t width) {
   std::vector<std::string> fitted;
@@ -156,6 +189,78 @@ TEST(ItemReader, ReadingRules) {
   }
 }
 
+// Where each item begins (past what is skipped before it and what the item
+// before it left), where it ends (past the byte that ended it), and its
+// lines, however the bytes are cut.
+TEST(ItemReader, WhereEachItemLies) {
+  using End = ItemEnd;
+  const struct {
+    std::string bytes;
+    std::vector<Placed> items;
+  } cases[] = {
+      {"ab\r\ncd\r\n",
+       {{"ab", {0, 3, false, End::LineEnd}, 1, 1},
+        {"cd", {4, 7, false, End::LineEnd}, 2, 2}}},
+      // Spaces before an item are not its own; a comma ends it.
+      {"  a, b",
+       {{"a", {2, 4, false, End::Comma}, 1, 1},
+        {"b", {5, 6, false, End::EndOfData}, 1, 1}}},
+      // A closing quote ends the item; the tail is skipped by the next.
+      {"\"a\"  ,b\r\n",
+       {{"a", {0, 3, true, End::ClosingQuote}, 1, 1},
+        {"b", {6, 8, false, End::LineEnd}, 1, 1}}},
+      {"\"a\" \r\nb",
+       {{"a", {0, 3, true, End::ClosingQuote}, 1, 1},
+        {"b", {6, 7, false, End::EndOfData}, 2, 2}}},
+      // A quote that closes lines later, and one that never does.
+      {"\"a\r\nb\nc\rd\"\r\n\"e\r\n",
+       {{"a\r\nb\nc\rd", {0, 10, true, End::ClosingQuote}, 1, 4},
+        {"e\r\n", {12, 16, true, End::EndOfData}, 5, 5}}},
+      // An LF alone runs the item on; a CR after it is dropped too, and
+      // each is a line end of its own.
+      {"a\nb\n\rc\rd",
+       {{"abc", {0, 7, false, End::LineEnd}, 1, 4},
+        {"d", {7, 8, false, End::EndOfData}, 5, 5}}},
+      // An item may begin at a line end or a NUL, which it drops.
+      {"\r\r\n\0x\r"s,
+       {{"", {0, 1, false, End::LineEnd}, 1, 1},
+        {"", {1, 2, false, End::LineEnd}, 2, 2},
+        {"x", {3, 6, false, End::LineEnd}, 3, 3}}},
+      // 0x1A ends the item and is its last byte.
+      {"a\r\nb\x1A"
+       "c",
+       {{"a", {0, 2, false, End::LineEnd}, 1, 1},
+        {"b", {3, 5, false, End::EndMark}, 2, 2}}},
+      {"\"a\x1A\"", {{"a", {0, 3, true, End::EndMark}, 1, 1}}},
+  };
+  constexpr std::size_t kWidth = 12;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    std::vector<Placed> expected = c.items;
+    for (Placed& item : expected) item.value = FitToWidth(item.value, kWidth);
+    EXPECT_EQ(ReadPlaced(Chunks(c.bytes, Cut::Whole), kWidth), expected);
+    EXPECT_EQ(ReadPlaced(Chunks(c.bytes, Cut::Bytes), kWidth), expected);
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+      EXPECT_EQ(ReadPlaced(Chunks(c.bytes, Cut::Random, seed), kWidth),
+                expected);
+    }
+  }
+}
+
+// The line of each byte as a text editor numbers it: from the starts of
+// the lines, each after a CR LF, a CR alone or an LF alone.
+std::size_t LineOf(std::string_view bytes, std::size_t offset) {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    const bool pair =
+        bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+    if (pair && i + 1 == offset) break;  // the LF is on the CR's line
+    if (pair) ++i;
+    if (bytes[i] == '\r' || bytes[i] == '\n') ++line;
+  }
+  return line;
+}
+
 // Every byte that matters to the rules, at random: no cut may change what
 // is read. Fed byte by byte, the reader never scans a run in bulk, so this
 // also holds the bulk scans to the plain reading of each byte: half the
@@ -186,6 +291,21 @@ TEST(ItemReader, ChunkBoundariesChangeNothing) {
     const auto whole = ReadAll(Chunks(bytes, Cut::Whole), width);
     ASSERT_EQ(ReadAll(Chunks(bytes, Cut::Bytes), width), whole);
     ASSERT_EQ(ReadAll(Chunks(bytes, Cut::Random, round), width), whole);
+    // Where the items lie, too, each after the one before, with lines that
+    // a plain count of the line ends gives.
+    const auto placed = ReadPlaced(Chunks(bytes, Cut::Whole), width);
+    ASSERT_EQ(ReadPlaced(Chunks(bytes, Cut::Bytes), width), placed);
+    ASSERT_EQ(ReadPlaced(Chunks(bytes, Cut::Random, round), width), placed);
+    std::size_t previous_end = 0;
+    for (const Placed& item : placed) {
+      ASSERT_LE(previous_end, item.span.begin);
+      ASSERT_LT(item.span.begin, item.span.end);
+      ASSERT_LE(item.span.end, bytes.size());
+      EXPECT_EQ(item.span.quoted, bytes[item.span.begin] == '"');
+      EXPECT_EQ(item.first_line, LineOf(bytes, item.span.begin));
+      EXPECT_EQ(item.last_line, LineOf(bytes, item.span.end - 1));
+      previous_end = item.span.end;
+    }
   }
 }
 
