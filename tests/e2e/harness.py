@@ -24,10 +24,11 @@ if importlib.util.find_spec("pyte") is None and \
         os.path.isdir(DEBIAN_MODULES) and DEBIAN_MODULES not in sys.path:
     sys.path.append(DEBIAN_MODULES)
 
-PROGRAM = os.environ.get(
+# Absolute, since the program runs in scratch directories.
+PROGRAM = os.path.abspath(os.environ.get(
     "CALLBACK_CONFIG_BIN",
     os.path.join(os.path.dirname(__file__), "..", "..", "build",
-                 "callback-config"))
+                 "callback-config")))
 EXAMPLE = os.path.join(os.path.dirname(__file__), "..", "..", "examples",
                        "CALLBACK.CFG")
 TMUX = shutil.which("tmux")
