@@ -189,6 +189,31 @@ class ManualTest(unittest.TestCase):
             self.assertRegex(listed, r"(?<![\w-])%s(?![\w-])"
                              % re.escape(package))
 
+    def test_the_developer_map_names_files_and_names_that_exist(self):
+        map_text = readme().split("**Where each thing is decided**")[1]
+        rows = [line for line in map_text.split("\n\n")[1].splitlines()[2:]]
+        whats = " ".join(row.split("|")[1] for row in rows)
+        for topic in ("lone Escape", "F10", "on the screen", "in the file",
+                      "the tables to edit"):
+            self.assertIn(topic, whats)
+        for row in rows:
+            what, where = (cell.strip() for cell in row.strip("|").split("|"))
+            with self.subTest(what):
+                source = None
+                # A path, then the names that stand in it; other marked
+                # text (an option) is neither.
+                for token in re.findall(r"`([^`]+)`", where):
+                    if "/" in token:
+                        path = os.path.join(ROOT, token)
+                        self.assertTrue(os.path.isfile(path), token)
+                        with open(path) as f:
+                            source = re.sub(r"//.*|/\*.*?\*/|#.*", "",
+                                            f.read())
+                    elif re.fullmatch(r"[A-Za-z_]\w*", token):
+                        self.assertIsNotNone(source, token)
+                        self.assertRegex(source, r"\b%s\b" % token,
+                                         "%s in %s" % (token, path))
+
     def test_diagnostics_hold_the_error_table(self):
         table = readme_section("Exit status").split("| Report | Cause |")[1]
         reports = re.findall(r"^\| ([A-Z][^|]+?) \|", table, re.M)
