@@ -70,9 +70,14 @@ uninstall:
 # build/callback-config_VERSION_ARCH.deb. MAINTAINER="Name <address>" names
 # its maintainer; without it, packaging/maintainer.cmake takes Debian's
 # DEBFULLNAME and DEBEMAIL, then git's identity, and refuses a placeholder.
+# A failed make leaves no package behind, neither its own nor an older one.
+# The umask is the package's own, since cpack gives the folders it installs
+# and the members of the .deb the modes they are made with.
 export MAINTAINER
 deb: build
-	cd $(BUILD) && cpack -G DEB
+	@rm -f $(BUILD)/callback-config_*.deb
+	cd $(BUILD) && umask 022 && cpack -G DEB || \
+	    { rm -f callback-config_*.deb; exit 1; }
 
 # The end-to-end harness's own test: the whole end-to-end suite again, in a
 # copy of the tree whose form shows a text changed (TEXT, the bottom hint

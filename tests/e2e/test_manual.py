@@ -2,6 +2,7 @@
 saying what --help and the README say of the options, keys, exit statuses,
 environment, file and errors, with the build's one version."""
 
+import datetime
 import os
 import re
 import shutil
@@ -94,6 +95,11 @@ class ManualTest(unittest.TestCase):
         with open(MANUAL) as f:
             title = next(line for line in f if line.startswith(".TH"))
         self.assertIn('"callback-config %s"' % version, title)
+        # Dated by the newest entry of NEWS, not by the day of the build.
+        with open(os.path.join(ROOT, "NEWS")) as f:
+            day = re.match(r"callback-config \S+ \((\S+)\)", f.read()).group(1)
+        self.assertIn('"%s"' % datetime.date.fromisoformat(day).strftime(
+            "%B %Y"), title)
 
     def test_options_agree_with_help_and_readme(self):
         listed = self.help.split("\n\n")[1]
