@@ -98,6 +98,17 @@ def failures(status, output):
     return found
 
 
+def message(report):
+    """What a failure says: its report below the traceback's last frame
+    (the frame's source lines would name whatever the test's code does)."""
+    lines = report.splitlines()
+    frames = [i for i, line in enumerate(lines) if line.startswith("  File ")]
+    at = frames[-1] + 1 if frames else 0
+    while at < len(lines) and lines[at].startswith("    "):
+        at += 1
+    return "\n".join(lines[at:])
+
+
 def main():
     text = sys.argv[1] if len(sys.argv) > 1 else harness.HINT
     changed = sys.argv[2] if len(sys.argv) > 2 else text[::-1].swapcase()
@@ -129,11 +140,9 @@ def main():
                                        "%d failed" % len(found) if found
                                        else "passed"))
         for heading, report in found:
-            # What the failure says, below the traceback's source lines.
-            said = report[max(report.rfind("\nAssertionError"),
-                              report.rfind("\nError"), 0):]
+            said = message(report)
             named = text in said or changed in said
-            ran_out = TIMED_OUT.search(report)
+            ran_out = TIMED_OUT.search(said)
             print("      %s%s" % (heading, "" if named and not ran_out else
                                  "  <- %s" % ("a wait ran out" if ran_out
                                               else "does not name the text")))

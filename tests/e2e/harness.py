@@ -67,6 +67,7 @@ def make_locales(test_class, locales):
                        check=True, capture_output=True)
     return directory
 
+
 def small_disk(size):
     """Shell text ending in a call of small_disk, to be given its FOLDER:
     small_disk mounts a tmpfs of size there, seen only in the mount
