@@ -8,7 +8,7 @@ TEST_BUILD := build-test
 CMAKE := cmake -G Ninja -Wno-dev
 
 .PHONY: all build build-packages run test install uninstall deb bench \
-	bench-results fuzz clean
+	bench-results fuzz clean check-bare-root check-harness
 
 all: build
 
@@ -70,9 +70,29 @@ uninstall:
 # build/callback-config_VERSION_ARCH.deb. MAINTAINER="Name <address>" names
 # its maintainer; without it, packaging/maintainer.cmake takes Debian's
 # DEBFULLNAME and DEBEMAIL, then git's identity, and refuses a placeholder.
+# A failed make leaves no package behind, neither its own nor an older one.
+# The umask is the package's own, since cpack gives the folders it installs
+# and the members of the .deb the modes they are made with.
 export MAINTAINER
 deb: build
-	cd $(BUILD) && cpack -G DEB
+	@rm -f $(BUILD)/callback-config_*.deb
+	cd $(BUILD) && umask 022 && cpack -G DEB || \
+	    { rm -f callback-config_*.deb; exit 1; }
+
+# The end-to-end harness's own test: the whole end-to-end suite again, in a
+# copy of the tree whose form shows a text changed (TEXT, the bottom hint
+# unless given), must fail only where a test checks that text, naming it,
+# and never by a wait that ran out. Not part of `make test`: it runs the
+# whole end-to-end suite a second time, beside the first.
+check-harness:
+	@tools/need-packages
+	/usr/bin/python3 tests/e2e/check_changed_text.py $(if $(TEXT),"$(TEXT)")
+
+# The README's two commands in a bare Debian 12 root made with debootstrap,
+# as root (tools/check-bare-root). Never part of `make test`: it fetches a
+# whole root from Debian's mirror.
+check-bare-root:
+	tools/check-bare-root $(BARE_ROOT)
 
 # Every folder a target above makes: the builds of run, test, bench and fuzz.
 clean:

@@ -62,9 +62,8 @@ EXAMPLE = os.path.join(ROOT, "examples", "CALLBACK.CFG")
 # here follow the form as those tests do.
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from harness import (FIELD_COLUMN, FIELD_ROWS, FIELD_WIDTHS,  # noqa: E402
-                     LABELS, WIDTHS, saved_values)
+                     HINT, LABELS, TITLE, WIDTHS, saved_values)
 
-TITLE, HINT = LABELS[0][2], LABELS[-1][2]
 FIELD_LABELS = [caption for row, _, caption in LABELS if row in FIELD_ROWS]
 
 # The terminal's answers: primary device attributes as tmux gives them, and

@@ -1,12 +1,14 @@
 # Run by cpack once the files are installed into the package's tree: adds
 # the two files only a Debian package holds, the changelog made from NEWS
-# and lintian's overrides.
+# and lintian's overrides, and dates the package at the release's moment
+# (release-date.cmake): cpack gives every file and archive member that time,
+# so no build's own time gets in.
+set(ENV{SOURCE_DATE_EPOCH} "${CPACK_CBCFG_SOURCE_DATE_EPOCH}")
 set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 set(doc "${root}/${CPACK_CBCFG_DOCDIR}")
 execute_process(
   COMMAND sh "${CPACK_CBCFG_SOURCE_DIR}/packaging/news-to-changelog"
           "${CPACK_CBCFG_SOURCE_DIR}/NEWS" "${CPACK_PACKAGE_VERSION}"
-          "${CPACK_DEBIAN_PACKAGE_MAINTAINER}"
   OUTPUT_FILE "${doc}/changelog"
   COMMAND_ERROR_IS_FATAL ANY)
 # Without a name or a time in the header, so the same NEWS makes the same

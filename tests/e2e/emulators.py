@@ -26,7 +26,6 @@ import relay  # noqa: E402
 from harness import EXAMPLE  # noqa: E402
 
 RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "relay.py")
-HINT = link.HINT
 WAIT = 15.0  # emulators start slowly on a busy machine
 FONT = "DejaVu Sans Mono"  # fonts-dejavu-core, through fontconfig
 
@@ -301,7 +300,13 @@ class Run:
         wait_for(predicate, what, timeout, self.show)
 
     def wait_for_form(self):
-        self.wait_for(lambda: HINT in self.screen().text(), "the form")
+        watch = harness.FormWatch()
+
+        def up():
+            screen = self.screen()
+            return watch(screen.cursor(), screen.text())
+
+        self.wait_for(up, harness.FormWatch.WHAT)
         self.settle()
 
     def settle(self, quiet=0.3):
@@ -446,7 +451,7 @@ class ScreenSession:
         wait_for(predicate, what, timeout, self.show)
 
     def wait_for_form(self):
-        self.wait_for(lambda: HINT in self.pane.text(), "the form")
+        self.pane.wait_for_form(WAIT)
         wait_for(lambda: time.monotonic() - self.log.last_time() >= 0.3,
                  "a quiet moment")
 

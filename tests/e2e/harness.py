@@ -5,6 +5,7 @@ directory, 80x25 unless asked otherwise, with escape-time 0 so tmux hands a
 lone Escape on at once and the program's own wait is what is measured.
 """
 
+import importlib.util
 import os
 import re
 import shutil
@@ -14,10 +15,20 @@ import tempfile
 import time
 import unittest
 
-PROGRAM = os.environ.get(
+# Debian's own modules (python3-pyte) also for a python3 that is not
+# Debian's, such as a pyenv one ahead of /usr/bin on PATH: its folder goes
+# last on the path, so it adds what is missing and shadows nothing. Where
+# the module is not there either, the test that needs it names its package.
+DEBIAN_MODULES = "/usr/lib/python3/dist-packages"
+if importlib.util.find_spec("pyte") is None and \
+        os.path.isdir(DEBIAN_MODULES) and DEBIAN_MODULES not in sys.path:
+    sys.path.append(DEBIAN_MODULES)
+
+# Absolute, since the program runs in scratch directories.
+PROGRAM = os.path.abspath(os.environ.get(
     "CALLBACK_CONFIG_BIN",
     os.path.join(os.path.dirname(__file__), "..", "..", "build",
-                 "callback-config"))
+                 "callback-config")))
 EXAMPLE = os.path.join(os.path.dirname(__file__), "..", "..", "examples",
                        "CALLBACK.CFG")
 TMUX = shutil.which("tmux")
@@ -55,6 +66,23 @@ def make_locales(test_class, locales):
                         os.path.join(directory, name)],
                        check=True, capture_output=True)
     return directory
+
+
+def small_disk(size):
+    """Shell text ending in a call of small_disk, to be given its FOLDER:
+    small_disk mounts a tmpfs of size there, seen only in the mount
+    namespace it runs in (`unshare -m --propagation unchanged`). unshare's
+    own way, making every mount of the namespace private from / down, fails
+    where / is no mount point (a chroot); so only the mount that holds the
+    folder is made private, or, where that mount lies outside the root, the
+    folder bound onto itself first. Binding first everywhere would hand the
+    bind to the mount's peers outside the namespace when it is shared, and
+    leave it mounted there."""
+    return ('small_disk() { '
+            'mount --make-private "$(stat -c %m "$1")" 2>/dev/null || '
+            '{ mount --bind "$1" "$1" && mount --make-private "$1"; } && '
+            'mount -t tmpfs -o size=' + size + ' tmpfs "$1"; }; small_disk')
+
 
 EXAMPLE_VALUES = ["John Smith", "813", "Y", "Y", "Y", "10", "99", "30", "20",
                   "3", "30", "N"]
@@ -110,6 +138,41 @@ def form_rows(values):
 
 # The form as it first shows the example file.
 EXPECTED_ROWS = form_rows(EXAMPLE_VALUES)
+TITLE, HINT = LABELS[0][2], LABELS[-1][2]
+
+# Where showing the form leaves the cursor, whatever the values: in Text1,
+# entered with its whole value selected, the caret after the record's width
+# of it. The cursor goes there last in a frame, so every driver (a tmux
+# pane here, the link's and the emulators' screen models) takes it standing
+# there for "the form is up"; no label or hint is read, and a changed text
+# fails only the tests that check that text.
+FORM_CARET = (FIELD_ROWS[0], FIELD_COLUMN + WIDTHS[0])
+
+
+class FormWatch:
+    """Called with one look after another at a screen, (cursor, screen),
+    the cursor None where it is hidden and the screen anything that
+    compares as what was drawn: true once the cursor stands at caret
+    (FORM_CARET, or where the test has put it since) on two looks in a row
+    with nothing drawn between them. A frame goes out in one write, but may
+    reach the terminal in pieces, and a piece can end with the cursor at
+    the caret mid-frame (after Text1's selection, say); the second look
+    lets the rest come first."""
+
+    WHAT = "the form: the cursor at Text1's caret, row %d column %d" % \
+        FORM_CARET
+
+    def __init__(self, caret=FORM_CARET):
+        self.caret = tuple(caret)
+        self.what = "the form: the cursor at row %d column %d" % self.caret \
+            if self.caret != FORM_CARET else self.WHAT
+        self.last = None
+
+    def __call__(self, cursor, screen):
+        look = (cursor and tuple(cursor), screen)
+        up = look[0] == self.caret and look == self.last
+        self.last = look
+        return up
 
 
 def cfg_bytes(values):
@@ -283,8 +346,30 @@ class Pane:
 
     def start_and_wait_form(self, **kwargs):
         self.start(**kwargs)
-        self.wait_for(lambda: "Hit ESC to - Exit and Save" in self.text(),
-                      "the form")
+        self.wait_for_form()
+
+    def wait_for_form(self, timeout=5.0, caret=FORM_CARET):
+        """Waits until the form is up (FormWatch), or drawn again with the
+        cursor at caret; fails at once, with the screen, if the program
+        ended first."""
+        watch = FormWatch(caret)
+
+        def up():
+            # One tmux command: the cursor and the cells of one moment.
+            out = self.tmux("display", "-p", "-t", "0",
+                            "#{cursor_flag} #{cursor_y} #{cursor_x}", ";",
+                            "capture-pane", "-p", "-e", "-t", "0").stdout
+            place, _, screen = out.partition("\n")
+            shown, row, column = (int(n) for n in place.split())
+            if watch((row, column) if shown else None, screen):
+                return True
+            if not self.running():
+                raise AssertionError(
+                    "the program ended before %s came up (%s); screen:\n%s"
+                    % (watch.what, self.ended_with(), self.text()))
+            return False
+
+        self.wait_for(up, watch.what, timeout)
 
     def close(self):
         if self.started:
@@ -348,6 +433,12 @@ class Pane:
                         "#{cursor_y} #{cursor_x}").stdout.split()
         return int(out[0]), int(out[1])
 
+    def form_painted(self):
+        """Whether the form is on the screen, told by its colours whatever
+        its texts say: the title row painted from its first column, which a
+        report or a shell leaves in the terminal's own colours."""
+        return self.capture()[0][0].attr() is not None
+
     def field_text(self, n):
         """What field n shows, its blanks on the right stripped."""
         row = self.lines()[FIELD_ROWS[n - 1]]
@@ -368,14 +459,20 @@ class Pane:
     def running(self):
         return not os.path.exists(os.path.join(self.work, ".rc"))
 
+    def ended_with(self):
+        with open(os.path.join(self.work, ".rc")) as f:
+            return f.read().strip()
+
     def wait_for(self, predicate, what, timeout=5.0):
         deadline = time.monotonic() + timeout
         while True:
             if predicate():
                 return
             if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for %s; screen:\n%s"
-                                     % (what, self.text()))
+                raise AssertionError(
+                    "timed out after %.1f s waiting for %s; the cursor at "
+                    "%r; screen:\n%s"
+                    % (timeout, what, self.cursor(), self.text()))
             time.sleep(0.02)
 
     def settle(self, seconds=0.15):

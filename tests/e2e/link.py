@@ -32,7 +32,6 @@ try:
 except ImportError:  # a clear failure, raised where a screen is made
     pyte = None
 
-HINT = "Hit ESC to - Exit and Save"
 WAIT = 10.0  # generous: only a program that hangs or ended runs into it
 
 DA1 = b"\x1b[c"
@@ -479,7 +478,9 @@ class Terminal:
             time.sleep(0.01)
 
     def wait_for_form(self):
-        self.wait_for(lambda: HINT in self.text(), True, "the form")
+        watch = harness.FormWatch()
+        self.wait_for(lambda: watch(self.cursor(), self.text()), True,
+                      harness.FormWatch.WHAT)
 
     def wait_until_delivered(self):
         """Waits until the link has delivered everything sent so far, the

@@ -470,7 +470,7 @@ class EscapeTest(EditingTest):
         pane = self.pane()
         pane.start(shell_line='"$P"; IFS= read -r line; '
                    'printf "after:%s\\n" "$line"')
-        pane.wait_for(lambda: "Hit ESC" in pane.text(), "the form")
+        pane.wait_for_form()
         # A bare ESC with "ls" right behind it is Alt+L, and the Escape key
         # is told only by the pause after it. Escape as the keyboard
         # protocol's CSI 27 u ends at once, so "ls" reaches the terminal

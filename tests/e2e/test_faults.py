@@ -38,18 +38,7 @@ WITH_PID = 'sh -c \'echo $$ > .pid; exec "$P"\''
 NO_TRACE = 97
 
 
-# small_disk FOLDER: mounts a 64 KiB tmpfs there, seen only in the mount
-# namespace it runs in. unshare's own way, making every mount of the
-# namespace private from / down, fails where / is no mount point (a chroot);
-# so only the mount that holds the folder is made private, or, where that
-# mount lies outside the root, the folder bound onto itself first. Binding
-# first everywhere would hand the bind to the mount's peers outside the
-# namespace when it is shared, and leave it mounted there.
-SMALL_DISK = (
-    'small_disk() { '
-    'mount --make-private "$(stat -c %m "$1")" 2>/dev/null || '
-    '{ mount --bind "$1" "$1" && mount --make-private "$1"; } && '
-    'mount -t tmpfs -o size=64k tmpfs "$1"; }; small_disk')
+SMALL_DISK = harness.small_disk("64k")
 
 
 def save_write_address(line):
@@ -210,7 +199,7 @@ class FaultTest(PaneTest):
         screen = pane.text()
         self.assertIn(REPORT % (text, address), screen)
         self.assertIn("Press any key to return to system", screen)
-        self.assertEqual("Sysop Name :" in screen, form_shown)
+        self.assertEqual(pane.form_painted(), form_shown, "the form shown")
         self.assertEqual(stderr_of(pane), b"")
         pane.keys("x")
         self.assertEqual(pane.exit_code(), 255)
@@ -298,7 +287,7 @@ class SaveFaultTest(FaultTest):
         save must fail with text at address, over the form, give cause, and
         leave CALLBACK.CFG as it was just before Escape."""
         self.start(pane, shell_line)
-        pane.wait_for(lambda: "Hit ESC" in pane.text(), "the form")
+        pane.wait_for_form()
         pane.type("Ann")
         meanwhile(pane)
         before = snapshot(pane.cfg_path)
@@ -360,7 +349,7 @@ class SaveFaultTest(FaultTest):
         line = image[:limit].count(b"\r\n") + 1  # the line that hit it
         pane = self.pane()
         self.start(pane, 'prlimit --fsize=%d "$P"' % limit)
-        pane.wait_for(lambda: "Hit ESC" in pane.text(), "the form")
+        pane.wait_for_form()
         before = snapshot(pane.cfg_path)
         pane.type(name)
         pane.wait_for(lambda: shows_only(pane, 1, "N"), "the name")
@@ -389,7 +378,7 @@ class SaveFaultTest(FaultTest):
                    "cp CALLBACK.CFG disk/ && cd disk || exit 91; "
                    "dd if=/dev/zero of=fill bs=4096 2>/dev/null; "
                    "\"$P\"; rc=$?; cp CALLBACK.CFG ../saved.cfg; exit $rc'")
-        pane.wait_for(lambda: "Hit ESC" in pane.text(), "the form")
+        pane.wait_for_form()
         # One block more than the old file holds: a value of 5000
         # characters.
         pane.paste("x" * 5000)
@@ -405,7 +394,7 @@ class ChangedUnderTheFormTest(FaultTest):
     def start_and_change_name(self):
         pane = self.pane()
         self.start(pane)
-        pane.wait_for(lambda: "Hit ESC" in pane.text(), "the form")
+        pane.wait_for_form()
         pane.type("Ann")
         pane.wait_for(lambda: pane.field_text(1) == "Ann", "the typed name")
         return pane
@@ -529,7 +518,7 @@ class OneEditorPerFileTest(FaultTest):
 
         self.assertEqual(self.save(first), cfg_bytes(ANN_VALUES))
         third = self.start_beside(first)
-        third.wait_for(lambda: "Hit ESC" in third.text(), "the form")
+        third.wait_for_form()
         self.assertEqual(third.field_text(1), "Ann")
         third.keys("Escape")
         self.assertEqual(third.exit_code(), 0)

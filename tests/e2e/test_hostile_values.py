@@ -68,7 +68,7 @@ class HostileValuesTest(PaneTest):
         before = self.title_and_buffers(pane)
         self.assertEqual(before[1], "")
         open(os.path.join(pane.work, ".go"), "w").close()
-        pane.wait_for(lambda: "Hit ESC" in pane.text(), "the form")
+        pane.wait_for_form()
         pane.settle(0.3)  # time for any reply the terminal would send
 
         lines = pane.lines()

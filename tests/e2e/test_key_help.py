@@ -10,7 +10,7 @@ from harness import PaneTest, EXAMPLE_VALUES, cfg_bytes  # noqa: E402
 from test_editing import mouse  # noqa: E402
 from test_faults import ANN_VALUES  # noqa: E402
 from test_lifecycle import NOTICE_KEYS  # noqa: E402
-from test_view import VIEW, VIEW_HINT  # noqa: E402
+from test_view import VIEW  # noqa: E402
 
 PANEL = 0x1F
 # The first line of each panel: the keys in a column as wide as the widest
@@ -49,10 +49,10 @@ def cursor_shown(pane):
 
 
 class KeyHelpTest(PaneTest):
-    def start(self, shell_line=None, hint="Hit ESC to - Exit and Save"):
+    def start(self, shell_line=None):
         pane = self.current = self.pane()
         pane.start(shell_line=shell_line)
-        pane.wait_for(lambda: hint in pane.text(), "the form")
+        pane.wait_for_form()
         pane.watch_bells()
         return pane
 
@@ -116,7 +116,7 @@ class KeyHelpTest(PaneTest):
                 self.assertEqual(pane.read_config(), cfg_bytes(ANN_VALUES))
 
     def test_in_view_the_help_says_what_the_keys_do_there(self):
-        pane = self.start(VIEW, VIEW_HINT)
+        pane = self.start(VIEW)
         before = grid(pane)
         self.show_help(pane, VIEW_ESCAPE_ROW)
         help_text = pane.text()

@@ -148,7 +148,7 @@ class StartFailureTest(PaneTest):
         screen = pane.text()
         self.assertIn("%s in module FORM1    at address %s" % (text, place),
                       screen)
-        self.assertNotIn("Sysop Name", screen)  # the form is never drawn
+        self.assertFalse(pane.form_painted(), "the form was drawn")
         with open(stderr, "rb") as f:
             self.assertEqual(f.read(), b"")
         pane.keys("F1")
@@ -206,13 +206,13 @@ class SaveFailureTest(PaneTest):
         before = pane.read_config()
         # A file size limit below the new size: the save must fail whole.
         pane.start('prlimit --fsize=20 "$P"')
-        pane.wait_for(lambda: "Hit ESC" in pane.text(), "the form")
+        pane.wait_for_form()
         pane.type("A much longer sysop name")
         pane.keys("Escape")
         pane.wait_for(lambda: "Press any key" in pane.text(), "the prompt")
         self.assertIn("Disk full in module FORM1    at address 0F3C:0236",
                       pane.text())
-        self.assertIn("Sysop Name :", pane.text())  # the form stays
+        self.assertTrue(pane.form_painted(), "the form went")
         pane.keys("x")
         self.assertEqual(pane.exit_code(), 255)
         self.assertEqual(pane.read_config(), before)

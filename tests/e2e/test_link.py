@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 import link  # noqa: E402
 from harness import cfg_bytes  # noqa: E402
-from link import (DA1, HINT, KITTY, KITTY_IGNORES_PUSH,  # noqa: E402
+from link import (DA1, KITTY, KITTY_IGNORES_PUSH,  # noqa: E402
                   SAVED_VALUES, SILENT, SYNCTERM, XTERM, Profile,
                   caret_after_entry, saved_with)
 
@@ -250,8 +250,9 @@ class LinkTest(unittest.TestCase):
         self.assertIn("Jürgen Smith".encode(), first)
         redrawn = link.ScreenModel(encoding="cp437")
         redrawn.feed(after)
-        self.assertEqual(after.count(HINT.encode()), 1, "drawn once")
-        self.assertIn(HINT, redrawn.text())
+        self.assertEqual(after.count(b"J\x81rgen Smith"), 1, "drawn once")
+        self.assertEqual(redrawn.cursor(), harness.FORM_CARET)
+        self.assertNotEqual(redrawn.lines()[24].strip(), "", "the hint row")
         self.assertEqual([redrawn.field_text(n) for n in range(1, 13)],
                          ["Jürgen Smith"] + [value.rstrip()
                                              for value in SAVED_VALUES[1:]])

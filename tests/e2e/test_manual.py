@@ -2,6 +2,7 @@
 saying what --help and the README say of the options, keys, exit statuses,
 environment, file and errors, with the build's one version."""
 
+import datetime
 import os
 import re
 import shutil
@@ -94,6 +95,11 @@ class ManualTest(unittest.TestCase):
         with open(MANUAL) as f:
             title = next(line for line in f if line.startswith(".TH"))
         self.assertIn('"callback-config %s"' % version, title)
+        # Dated by the newest entry of NEWS, not by the day of the build.
+        with open(os.path.join(ROOT, "NEWS")) as f:
+            day = re.match(r"callback-config \S+ \((\S+)\)", f.read()).group(1)
+        self.assertIn('"%s"' % datetime.date.fromisoformat(day).strftime(
+            "%B %Y"), title)
 
     def test_options_agree_with_help_and_readme(self):
         listed = self.help.split("\n\n")[1]
@@ -189,6 +195,31 @@ class ManualTest(unittest.TestCase):
         for package in packages:
             self.assertRegex(listed, r"(?<![\w-])%s(?![\w-])"
                              % re.escape(package))
+
+    def test_the_developer_map_names_files_and_names_that_exist(self):
+        map_text = readme().split("**Where each thing is decided**")[1]
+        rows = [line for line in map_text.split("\n\n")[1].splitlines()[2:]]
+        whats = " ".join(row.split("|")[1] for row in rows)
+        for topic in ("lone Escape", "F10", "on the screen", "in the file",
+                      "the tables to edit"):
+            self.assertIn(topic, whats)
+        for row in rows:
+            what, where = (cell.strip() for cell in row.strip("|").split("|"))
+            with self.subTest(what):
+                source = None
+                # A path, then the names that stand in it; other marked
+                # text (an option) is neither.
+                for token in re.findall(r"`([^`]+)`", where):
+                    if "/" in token:
+                        path = os.path.join(ROOT, token)
+                        self.assertTrue(os.path.isfile(path), token)
+                        with open(path) as f:
+                            source = re.sub(r"//.*|/\*.*?\*/|#.*", "",
+                                            f.read())
+                    elif re.fullmatch(r"[A-Za-z_]\w*", token):
+                        self.assertIsNotNone(source, token)
+                        self.assertRegex(source, r"\b%s\b" % token,
+                                         "%s in %s" % (token, path))
 
     def test_diagnostics_hold_the_error_table(self):
         table = readme_section("Exit status").split("| Report | Cause |")[1]

@@ -76,6 +76,16 @@ class MissingToolTest(unittest.TestCase):
         self.assertIn("SKIPPED, counted as failed", result.stderr)
         self.assertIn("no such thing here", result.stderr)
 
+    def test_a_python3_without_debians_modules_still_finds_them(self):
+        # -S leaves out the folders site adds, Debian's dist-packages among
+        # them, as a python3 of pyenv's that comes first on PATH has none.
+        result = subprocess.run(
+            [sys.executable, "-S", "-c",
+             "import sys; sys.path.insert(0, %r); import link; "
+             "print(link.ScreenModel().cursor())" % HERE],
+            capture_output=True, text=True, timeout=60)
+        self.assertEqual((result.stdout, result.stderr), ("(0, 0)\n", ""))
+
     def test_the_fuzz_pass_without_clang_fails_naming_it(self):
         result = self.run_hiding(("clang",), [
             "bash", os.path.join(ROOT, "fuzz", "run.sh"), "--short"])

@@ -167,8 +167,7 @@ class CharsetTest(PaneTest):
     def run_in(self, env, shell_line=None):
         pane = self.pane(config=VALUES)
         pane.start(env=env, shell_line=shell_line)
-        pane.wait_for(lambda: "Hit ESC to - Exit and Save" in pane.text(),
-                      "the form")
+        pane.wait_for_form()
         return pane
 
     def expect_fields(self, pane, show):

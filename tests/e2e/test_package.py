@@ -10,11 +10,13 @@ clean` and `make uninstall` leave a scratch root as it was."""
 
 import datetime
 import gzip
+import io
 import os
 import re
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 import unittest
 
@@ -68,14 +70,17 @@ def read(path, mode="r"):
         return f.read()
 
 
-def expected_changelog(news, maintainer):
+def expected_changelog(news):
     """NEWS as a Debian changelog, written here again from its rules: an
-    entry per version, its items as bullets, signed at noon UTC."""
+    entry per version, its items as bullets, signed by the maintainer NEWS
+    records with it, at noon UTC of its day."""
     out = []
     for block in re.split(r"\n(?=callback-config )", news.strip()):
         heading, _, body = block.partition("\n\n")
         number, day = re.fullmatch(
             r"callback-config (\S+) \((\d{4}-\d\d-\d\d)\)", heading).groups()
+        body, maintainer = re.fullmatch(r"(.*)\n\n -- ([^\n]+)",
+                                        body.strip(), re.S).groups()
         date = datetime.datetime.strptime(day + " 12", "%Y-%m-%d %H")
         lines = ["  * " + line[2:] if line.startswith("- ")
                  else "  " + line for line in body.strip().splitlines()]
@@ -102,17 +107,21 @@ def deb822(text):
     return paragraphs
 
 
+def copy_sources(into):
+    """The sources alone: no build folder, and no repository whose git
+    identity would stand in for a maintainer."""
+    shutil.copytree(ROOT, into, ignore=lambda d, names: [
+        n for n in names if os.path.samefile(d, ROOT)
+        and (n.startswith("build") or n == ".git")])
+
+
 class PackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.mkdtemp(prefix="cbcfg-package-")
         cls.addClassCleanup(shutil.rmtree, cls.scratch, True)
         cls.tree = os.path.join(cls.scratch, "tree")
-        # The sources alone: no build folder, and no repository whose git
-        # identity would stand in for a maintainer.
-        shutil.copytree(ROOT, cls.tree, ignore=lambda d, names: [
-            n for n in names if os.path.samefile(d, ROOT)
-            and (n.startswith("build") or n == ".git")])
+        copy_sources(cls.tree)
         cls.env = {k: v for k, v in os.environ.items() if k not in IDENTITY}
         cls.env.update(GIT_CONFIG_NOSYSTEM="1", GIT_CONFIG_GLOBAL=os.devnull,
                        GIT_CEILING_DIRECTORIES=cls.scratch)
@@ -135,30 +144,30 @@ class PackageTest(unittest.TestCase):
                        check=True)
 
     @classmethod
-    def make(cls, *arguments, env=None):
+    def make(cls, *arguments, env=None, tree=None):
         return subprocess.run(
-            [harness.tool("make", "make"), "-C", cls.tree,
+            [harness.tool("make", "make"), "-C", tree or cls.tree,
              "--no-print-directory"] + list(arguments),
             capture_output=True, text=True, env=env or cls.env, timeout=400)
 
     @classmethod
-    def make_deb(cls, extra, git):
+    def make_deb(cls, extra, git, tree=None):
+        """One make deb; what it left in build/ is copied out, and stays
+        there for the next, which must take it away, also when it fails."""
         env = dict(cls.env, **extra)
         if git:
             config = os.path.join(cls.scratch, "gitconfig")
             with open(config, "w") as f:
                 f.write("[user]\n\tname = %s\n\temail = %s\n" % git)
             env["GIT_CONFIG_GLOBAL"] = config
-        build = os.path.join(cls.tree, "build")
-        for old in (os.listdir(build) if os.path.isdir(build) else []):
-            if old.endswith(".deb"):
-                os.remove(os.path.join(build, old))
-        made = cls.make("deb", env=env)
-        debs = [f for f in os.listdir(build) if f.endswith(".deb")]
+        build = os.path.join(tree or cls.tree, "build")
+        made = cls.make("deb", env=env, tree=tree)
+        debs = [f for f in os.listdir(build) if f.endswith(".deb")] \
+            if os.path.isdir(build) else []
         result = {"run": made, "debs": debs}
         if debs:
             kept = os.path.join(cls.scratch, "%d.deb" % len(cls.made))
-            shutil.move(os.path.join(build, debs[0]), kept)
+            shutil.copy(os.path.join(build, debs[0]), kept)
             result["deb"] = kept
         return result
 
@@ -239,7 +248,7 @@ class PackageTest(unittest.TestCase):
         news = read(os.path.join(ROOT, "NEWS"))
         self.assertTrue(news.startswith("callback-config %s (" % version()))
         self.assertEqual(gzip.decompress(packed).decode(),
-                         expected_changelog(news, MAINTAINER))
+                         expected_changelog(news))
 
     def test_where_the_maintainer_comes_from_and_a_placeholder_refused(self):
         for name, _, _, expected in MAINTAINER_CASES:
@@ -255,8 +264,46 @@ class PackageTest(unittest.TestCase):
                                  made["run"].stderr)
                 self.assertEqual(self.field("Maintainer", made["deb"]),
                                  expected)
-                self.assertIn(" -- %s  " % expected,
-                              self.changelog(made["deb"]))
+                # The releases keep their own maintainers.
+                self.assertEqual(self.changelog(made["deb"]),
+                                 self.changelog(self.deb))
+
+    def test_two_builds_in_two_places_give_the_same_bytes(self):
+        # A second copy of the sources, in a folder of another name and
+        # length, its files a day older, built under another umask some
+        # seconds after the first: not a byte of the package may differ.
+        other = os.path.join(self.scratch, "a second place", "of the tree")
+        copy_sources(other)
+        a_day_ago = os.stat(other).st_mtime - 86400
+        for folder, _, names in os.walk(other):
+            for name in names:
+                os.utime(os.path.join(folder, name), (a_day_ago, a_day_ago))
+        umask = os.umask(0o002)
+        try:
+            made = self.make_deb(MAINTAINER_CASES[0][1], None, tree=other)
+        finally:
+            os.umask(umask)
+        self.assertIn("deb", made, made["run"].stderr)
+        compared = subprocess.run(
+            [harness.tool("cmp", "diffutils"), self.deb, made["deb"]],
+            capture_output=True, text=True)
+        self.assertEqual((compared.returncode, compared.stdout), (0, ""))
+        # Neither place is named in the program, as strings would show.
+        with open(os.path.join(self.unpacked, "usr/bin/callback-config"),
+                  "rb") as f:
+            program = f.read()
+        for tree in (self.tree, other):
+            self.assertNotIn(os.path.realpath(tree).encode(), program)
+        # Dated at the newest entry of NEWS, whenever it was built.
+        news = read(os.path.join(ROOT, "NEWS"))
+        day = re.match(r"callback-config \S+ \((\S+)\)", news).group(1)
+        noon = datetime.datetime.strptime(day + " 12", "%Y-%m-%d %H")
+        listed = subprocess.run([self.dpkg_deb, "--fsys-tarfile", self.deb],
+                                capture_output=True, check=True).stdout
+        times = {member.mtime for member in
+                 tarfile.open(fileobj=io.BytesIO(listed))}
+        self.assertEqual(times, {noon.replace(
+            tzinfo=datetime.timezone.utc).timestamp()})
 
     def test_lintian_finds_nothing_but_what_the_overrides_explain(self):
         ran = subprocess.run(

@@ -444,14 +444,15 @@ class InitTest(SettingsTest):
         board = self.board()
         # A tiny tmpfs in a private mount namespace, filled to the last
         # block; the directory listing is copied out before it goes.
-        script = ('mount -t tmpfs -o size=16k tmpfs "$1" || exit 90; '
+        script = (harness.small_disk("16k") + ' "$1" || exit 90; '
                   'dd if=/dev/zero of="$1/fill" bs=4096 2>/dev/null; '
                   '"$2" --init "$1"; rc=$?; ls -A "$1" > "$3"; exit $rc')
         disk = os.path.join(board.dir, "disk")
         os.mkdir(disk)
         listing = os.path.join(board.dir, "listing")
         result = subprocess.run(
-            ["unshare", "-m", "sh", "-c", script, "sh", disk,
+            ["unshare", "-m", "--propagation", "unchanged", "sh", "-c",
+             script, "sh", disk,
              os.path.abspath(harness.PROGRAM), listing],
             stdin=subprocess.DEVNULL, capture_output=True, timeout=10,
             env=environment())

@@ -66,8 +66,7 @@ class SignalTest(PaneTest):
                       "the shell")
         self.modes_before = self.modes(pane)
         open(os.path.join(pane.work, ".go"), "w").close()
-        pane.wait_for(lambda: "Sysop Name :  John Smith" in pane.text(),
-                      "the form")
+        pane.wait_for_form()
         # A change the file must never see.
         pane.type("Ann")
         pane.wait_for(lambda: pane.field_text(1) == "Ann", "the typed name")
@@ -131,14 +130,15 @@ class SignalTest(PaneTest):
             self.assertEqual(f.read().rsplit(")", 1)[1].split()[0], "T")
         self.assertEqual(self.line_settings(pane), self.read(pane, ".before"))
         self.assertEqual(self.modes(pane), self.modes_before)
-        pane.wait_for(lambda: "Hit ESC" not in pane.text(), "the clear")
+        pane.wait_for(lambda: pane.text().strip() == "", "the clear")
 
         pane.type("go")
         pane.keys("Enter")
-        pane.wait_for(lambda: [l.rstrip() for l in pane.lines()] ==
-                      [EXPECTED_ROWS.get(r, "").rstrip().replace(
-                          "John Smith", "Ann") for r in range(25)],
-                      "the form drawn again")
+        pane.wait_for_form(caret=(1, 40))
+        self.assertEqual([l.rstrip() for l in pane.lines()],
+                         [EXPECTED_ROWS.get(r, "").rstrip().replace(
+                             "John Smith", "Ann") for r in range(25)],
+                         "the form drawn again")
         self.assertNotEqual(self.line_settings(pane),
                             self.read(pane, ".before"))
         self.assertNotEqual(self.modes(pane), self.modes_before)
@@ -166,10 +166,10 @@ class SignalTest(PaneTest):
             resize(columns, rows)
             want = [EXPECTED_ROWS.get(r, "").replace("John Smith", "Ann")
                     .rstrip() for r in range(25)]
-            pane.wait_for(lambda: [l.rstrip() for l in pane.lines()][:25]
-                          == want, "the form at %dx%d" % (columns, rows))
+            pane.wait_for_form(caret=(1, 40))
+            self.assertEqual([l.rstrip() for l in pane.lines()][:25], want,
+                             "the form at %dx%d" % (columns, rows))
             self.assertTrue(all(l.strip() == "" for l in pane.lines()[25:]))
-            self.assertEqual(pane.cursor(), (1, 40))
 
         def expect_notice(columns, rows):
             resize(columns, rows)

@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 import link  # noqa: E402
 from harness import FIELD_COLUMN, FIELD_ROWS, cfg_bytes  # noqa: E402
-from link import (HINT, SAVED_VALUES, Profile, ScreenModel,  # noqa: E402
+from link import (SAVED_VALUES, Profile, ScreenModel,  # noqa: E402
                   caret_after_entry)
 
 QUERY = b"\x1b[?u\x1b[?4m\x1b[?2026$p\x1b[>0q\x1b[>c\x1b[c"
@@ -149,7 +149,7 @@ class TerminalModesTest(unittest.TestCase):
         # answers nothing delays nothing the user sees.
         first = ScreenModel()
         first.feed(out[:query_at])
-        self.assertIn(HINT, first.text())
+        self.assertEqual(first.cursor(), harness.FORM_CARET, "the form")
         self.assertIn(ENTER_MODES, out[:query_at])
 
         after = out[query_at + len(QUERY):]

@@ -43,7 +43,7 @@ class ViewTest(PaneTest):
         self.current = pane
         self.at = 1  # the field that has the focus
         pane.start(shell_line=shell_line)
-        pane.wait_for(lambda: VIEW_HINT in pane.text(), "the form, read only")
+        pane.wait_for_form()
         pane.watch_bells()
         pane.settle(0.1)
 
@@ -57,7 +57,7 @@ class ViewTest(PaneTest):
     def expect_left(self, pane, key, path, before):
         pane.keys(key)
         self.assertEqual(pane.exit_code(), 0)
-        self.assertNotIn("Sysop Name", pane.text())  # the screen released
+        self.assertEqual(pane.text().strip(), "", "the screen not released")
         self.assertEqual(file_state(path), before)
 
     def test_the_form_with_its_hint_row_saying_read_only(self):
