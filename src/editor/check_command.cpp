@@ -47,9 +47,14 @@ CheckOutcome RunCheck(const std::string& path) {
 }
 
 int CheckCommand(const CommandLine& line) {
-  const CheckOutcome outcome = RunCheck(ConfigPathFor(line.path));
-  return PrintOut(outcome.listing) == kExitSuccess ? outcome.exit_code
-                                                   : kExitError;
+  int status = kExitSuccess;
+  for (const std::string& path : ConfigPathsFor(line)) {
+    const CheckOutcome outcome = RunCheck(path);
+    status = WorstExit(status, PrintOut(outcome.listing) == kExitSuccess
+                                   ? outcome.exit_code
+                                   : kExitError);
+  }
+  return status;
 }
 
 }  // namespace editor

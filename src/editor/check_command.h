@@ -30,8 +30,8 @@ struct CheckOutcome {
 // as the form gives it, written here, and an empty listing.
 CheckOutcome RunCheck(const std::string& path);
 
-// --check on the file PATH names: the listing on standard output. Returns
-// the exit status.
+// --check on the file each PATH names, in turn: the listings on standard
+// output. Returns the worst exit status.
 int CheckCommand(const CommandLine& line);
 
 }  // namespace editor

@@ -39,7 +39,9 @@ int ReportFatalError(
     const std::optional<std::string>& past_end_cause = std::nullopt);
 
 // A command without the form on the file at path: its exit status, or for
-// a ProgramError it throws, the report's, once the report is written.
+// a ProgramError it throws kExitError, once the report line and the cause
+// line are written to standard error. Standard output gets none of it and
+// no key is waited for: it carries the command's data only.
 int ReportingErrors(std::string_view path, const std::function<int()>& command);
 
 }  // namespace editor

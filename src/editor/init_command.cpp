@@ -3,8 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "config/board_directory.h"
 #include "config/default_config.h"
-#include "config/new_config_file.h"
+#include "editor/board_file.h"
 #include "editor/board_path.h"
 #include "editor/diagnostic.h"
 #include "editor/exit_status.h"
@@ -15,18 +16,30 @@ namespace editor {
 int InitCommand(const CommandLine& line) {
   // As for a save: Ctrl+C cannot leave half a file.
   terminal::IgnoreInterruptKeys();
-  const std::string path = ConfigPathFor(line.path);
+  const bool utf8 = LocaleIsUtf8();
+  const InitPlace place = InitPlaceFor(line.path);
+  if (place.directory) {
+    if (const int err = config::MakeBoardDirectory(*place.directory)) {
+      Complain("cannot create the directory " + Quoted(*place.directory, utf8) +
+               ": " + std::strerror(err));
+      return kExitError;
+    }
+  }
   const config::Creation creation =
-      config::CreateConfigFile(path, config::DefaultConfigBytes());
-  const std::string named = Quoted(path, LocaleIsUtf8());
+      CreateBoardFile(place.file, config::DefaultConfigBytes(), line.wait);
+  if (creation.outcome != config::Creation::Outcome::Created &&
+      place.directory) {
+    config::RemoveBoardDirectory(*place.directory);
+  }
+  const std::string named = Quoted(place.file, utf8);
   switch (creation.outcome) {
     case config::Creation::Outcome::Created:
       return kExitSuccess;
     case config::Creation::Outcome::Exists:
-      Complain(named + " exists already; --init writes over no file");
+      Complain(named + " is there already; --init never overwrites a file");
       return kExitAlreadyThere;
     case config::Creation::Outcome::Link:
-      Complain(named + " is a symbolic link; --init writes through none");
+      Complain(named + " is a symbolic link; --init never writes through one");
       return kExitAlreadyThere;
     case config::Creation::Outcome::Failed:
       break;
