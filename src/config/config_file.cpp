@@ -1,13 +1,13 @@
 #include "config/config_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,15 +15,19 @@
 #include <utility>
 
 #include "config/config_writer.h"
+#include "config/edit_lock.h"
 #include "config/item_stream.h"
+#include "config/save_steps.h"
 #include "errors/program_error.h"
 #include "platform/system_call.h"
 
 namespace config {
 namespace {
 
+using errors::Cause;
 using errors::Place;
 using errors::ProgramError;
+using platform::FileDescriptor;
 using platform::RetryOnEintr;
 
 constexpr std::size_t kReadBufferSize = 128 * 1024;
@@ -39,20 +43,6 @@ struct alignas(4096) ReadBuffer {
 // turns it away. A regular file ignores the flag.
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-// Filesystems without preallocation still take the write itself. A file
-// size limit is the write's to meet too: tmpfs refuses the reservation
-// past it already, ext4 does not, and either way the report should name
-// the line that crossed it.
-constexpr int kLeftToTheWrite[] = {EOPNOTSUPP, ENOSYS, EFBIG};
-
-template <std::size_t N>
-bool IsOneOf(int err, const int (&values)[N]) {
-  return std::find(std::begin(values), std::end(values), err) !=
-         std::end(values);
-}
-
-using errors::Cause;
-
 // A refusal of this program's own, with no errno behind it.
 [[noreturn]] void Throw(int number, Place place, Cause cause,
                         std::uint8_t line = 0) {
@@ -64,31 +54,8 @@ using errors::Cause;
                      Cause::System, err};
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
-  // Returns 0 or the errno of a failed close. EINTR is no failure: Linux
-  // has released the descriptor by then, and retrying could close another.
-  int Close() {
-    const int result = ::close(release());
-    return result == 0 || errno == EINTR ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
-
-int Open(const std::string& path, int flags, mode_t mode = 0) {
-  return RetryOnEintr([&] { return ::open(path.c_str(), flags, mode); });
+bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 // Only a regular file can be read and rewritten in place; a directory, a
@@ -109,7 +76,8 @@ mode_t RequireRegularFile(int fd, Place place) {
 // The file opened for reading only, as a reader that takes no lock needs
 // it.
 int OpenForReading(const std::string& path) {
-  FileDescriptor file(Open(path, O_RDONLY | kOpenFlags));
+  FileDescriptor file(RetryOnEintr(
+      [&] { return ::open(path.c_str(), O_RDONLY | kOpenFlags); }));
   if (file.get() < 0) ThrowErrno(errno, Place::LoadOpen);
   RequireRegularFile(file.get(), Place::LoadOpen);
   return file.release();
@@ -118,40 +86,29 @@ int OpenForReading(const std::string& path) {
 // The file opened read-write, as the save will need it. One that opens for
 // reading only is turned away with the error its save would meet; one that
 // does not open at all, with the load's own error.
-int OpenForEditing(const std::string& path) {
-  const int fd = Open(path, O_RDWR | kOpenFlags);
-  if (fd >= 0) return fd;
+FileDescriptor OpenForEditing(const Entry& entry) {
+  const auto open = [&](int flags) {
+    return RetryOnEintr([&] {
+      return ::openat(entry.directory(), entry.name().c_str(),
+                      flags | kOpenFlags);
+    });
+  };
+  FileDescriptor file(open(O_RDWR));
+  if (file.get() >= 0) return file;
   const int write_error = errno;
-  FileDescriptor readable(Open(path, O_RDONLY | kOpenFlags));
+  FileDescriptor readable(open(O_RDONLY));
   if (readable.get() < 0) ThrowErrno(errno, Place::LoadOpen);
   // A directory opens for reading only: it is the load's to refuse.
   RequireRegularFile(readable.get(), Place::LoadOpen);
   ThrowErrno(write_error, Place::SaveOpen);
 }
 
-// Where a lock is refused because another holds one (flock's EWOULDBLOCK
-// is EAGAIN).
-constexpr int kLockHeld[] = {EAGAIN, EACCES};
-
-// One editor per file, and none beside a program that holds a record lock
-// on it. Two locks, each tied to this open file, so that both end with the
-// close at the save: flock, which another editor takes, and a write lock
-// over the whole file, which programs that lock with fcntl or lockf take
-// and see. Only another holder stops the run: a file system that keeps no
-// locks (ENOLCK, EOPNOTSUPP, EINVAL) is edited without one.
-void LockForEditing(int fd) {
-  if (RetryOnEintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 &&
-      IsOneOf(errno, kLockHeld)) {
-    Throw(errors::kPermissionDenied, Place::LoadLock, Cause::HeldByEditor);
-  }
-  struct flock whole_file {};
-  whole_file.l_type = F_WRLCK;
-  whole_file.l_whence = SEEK_SET;
-  if (RetryOnEintr([&] { return ::fcntl(fd, F_OFD_SETLK, &whole_file); }) !=
-          0 &&
-      IsOneOf(errno, kLockHeld)) {
-    Throw(errors::kPermissionDenied, Place::LoadLock, Cause::RecordLocked);
-  }
+// Whether the name, a link there followed, leads to the file open at fd.
+bool NameLeadsTo(const Entry& entry, int fd) {
+  struct stat named {};
+  struct stat held {};
+  return entry.Stat(named, /*follow=*/true) == 0 && ::fstat(fd, &held) == 0 &&
+         SameFile(named, held);
 }
 
 // A file that no one may write, whatever the permissions let root do: its
@@ -196,68 +153,64 @@ ConfigRecord ReadRecord(int fd) {
   return record;
 }
 
-// The save's step that failed, with the errno it failed with.
-struct Failure {
-  int err;
-  Place place;
-  std::uint8_t line = 0;
-};
-
-// Reads the first size bytes of the file into bytes, fewer if the file ends
-// sooner. Whatever happens, bytes holds only what was really read, since a
-// failure writes bytes back.
-std::optional<Failure> ReadAt(int fd, std::string& bytes, std::size_t size) {
-  bytes.resize(size);
-  std::size_t done = 0;
-  std::optional<Failure> failure;
-  while (done < size) {
-    const ssize_t got = RetryOnEintr([&] {
-      return ::pread(fd, bytes.data() + done, size - done,
-                     static_cast<off_t>(done));
-    });
-    if (got < 0) failure = Failure{errno, Place::SaveBackup};
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
+// The entry of the loaded file's own name, which a new file can take:
+// the name itself, or where it is a symbolic link, the name it leads to,
+// so that the link stays as the user made it and the file it leads to is
+// replaced whole. nullptr where neither holds the file (a link through
+// which the path can no longer be resolved).
+const Entry* OwnEntry(const Entry& name, Entry& link_target,
+                      const std::string& path, int fd) {
+  struct stat held {};
+  struct stat there {};
+  if (::fstat(fd, &held) != 0 || name.Stat(there, /*follow=*/false) != 0) {
+    return nullptr;
   }
-  bytes.resize(done);
-  return failure;
+  if (SameFile(there, held)) return &name;
+  if (!S_ISLNK(there.st_mode)) return nullptr;
+  const std::unique_ptr<char, decltype(&std::free)> resolved(
+      ::realpath(path.c_str(), nullptr), &std::free);
+  if (resolved == nullptr || link_target.Open(resolved.get()) != 0 ||
+      link_target.Stat(there, /*follow=*/false) != 0 ||
+      !SameFile(there, held)) {
+    return nullptr;
+  }
+  return &link_target;
 }
 
-// Writes all of bytes at offset 0 in as few calls as the kernel allows, so
-// that a reader meanwhile sees the old content or the new one (but for the
-// moment of the copy itself, which no buffered write shields). On failure,
-// failed_at is the offset the failing call began at.
-int WriteAt(int fd, std::string_view bytes, std::size_t& failed_at) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = RetryOnEintr([&] {
-      return ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                      static_cast<off_t>(done));
-    });
-    if (put <= 0) {
-      failed_at = done;
-      // A write that takes nothing without an error has no room left.
-      return put == 0 ? ENOSPC : errno;
+// Where the directory refuses this process a new file: the save is then
+// made in place, as the file itself may still be written.
+constexpr int kDirectoryRefuses[] = {EACCES, EPERM};
+
+// The save by a new file that takes the name in one step. False where the
+// new file cannot stand in for the old one unnoticed (the directory takes
+// no new file from this process, or the owner, group, mode or extended
+// attributes cannot be given to it): then nothing has been changed.
+bool SaveByReplacing(const Entry& entry, int old, const struct stat& held,
+                     const SaveImage& image) {
+  // Readable by the owner only until it holds the old file's mode.
+  NewFile file(entry, 0600);
+  if (const int err = file.error()) {
+    if (std::find(std::begin(kDirectoryRefuses), std::end(kDirectoryRefuses),
+                  err) != std::end(kDirectoryRefuses)) {
+      return false;
     }
-    done += static_cast<std::size_t>(put);
+    throw ProgramError{errors::CreateErrorNumberFromErrno(err),
+                       Place::SaveCreate, 0, Cause::System, err};
   }
-  return 0;
-}
-
-std::uint8_t LineAt(const SaveImage& image, std::size_t offset) {
-  const auto end =
-      std::upper_bound(image.line_ends.begin(), image.line_ends.end(), offset);
-  return static_cast<std::uint8_t>(
-      std::min<std::size_t>(end - image.line_ends.begin(), kFieldCount - 1) +
-      1);
+  if (!file.TakeAttributesOf(old, held)) return false;
+  file.Write(image);
+  // Checked and done in one step, under the lock: the name must still lead
+  // to the loaded file.
+  if (!file.TakePlaceOf(held)) {
+    Throw(errors::kPathFileAccess, Place::SaveLookup, Cause::NameMoved);
+  }
+  if (const int err = entry.Sync(file.fd())) ThrowErrno(err, Place::SaveSync);
+  if (const int err = file.Close()) ThrowErrno(err, Place::SaveClose);
+  return true;
 }
 
 int Truncate(int fd, off_t size) {
   return RetryOnEintr([&] { return ::ftruncate(fd, size); }) == 0 ? 0 : errno;
-}
-
-int Sync(int fd) {
-  return RetryOnEintr([&] { return ::fsync(fd); }) == 0 ? 0 : errno;
 }
 
 // Puts the old content back. Best effort: the failure already being
@@ -266,32 +219,18 @@ void Restore(int fd, std::string_view old_bytes, off_t old_size) {
   std::size_t ignored = 0;
   WriteAt(fd, old_bytes, ignored);
   Truncate(fd, old_size);
-  Sync(fd);
+  SyncFile(fd);
 }
 
-// Every step up to the point where the new content is on disk. Until the
-// old tail of a longer file is cut off, the old bytes kept in memory are all
-// that a failure needs to undo.
-std::optional<Failure> Rewrite(int fd, const SaveImage& image, off_t old_size,
-                               std::string& old_bytes, bool& undoable) {
-  const std::size_t size = image.bytes.size();
-  const auto new_size = static_cast<off_t>(size);
-  // Claiming the blocks first makes a full disk fail here, before any old
-  // byte is overwritten.
-  if (RetryOnEintr([&] {
-        return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, new_size);
-      }) != 0 &&
-      !IsOneOf(errno, kLeftToTheWrite)) {
-    return Failure{errno, Place::SaveReserve};
-  }
-  const auto covered =
-      static_cast<std::size_t>(std::min<off_t>(old_size, new_size));
-  if (auto failure = ReadAt(fd, old_bytes, covered)) return failure;
-  std::size_t failed_at = 0;
-  if (const int err = WriteAt(fd, image.bytes, failed_at)) {
-    return Failure{err, Place::SaveWrite, LineAt(image, failed_at)};
-  }
-  if (const int err = Sync(fd)) return Failure{err, Place::SaveSync};
+// Every step of the save in place up to the point where the new content is
+// on disk. Until the old tail of a longer file is cut off, the old bytes
+// kept in memory are all that a failure needs to undo.
+std::optional<Failure> RewriteInPlace(int fd, const SaveImage& image,
+                                      off_t old_size, bool& undoable) {
+  const auto new_size = static_cast<off_t>(image.bytes.size());
+  if (auto failure = Reserve(fd, image.bytes.size())) return failure;
+  if (auto failure = WriteImage(fd, image)) return failure;
+  if (auto failure = SyncFile(fd)) return failure;
   if (old_size > new_size) {
     if (const int err = Truncate(fd, new_size)) {
       return Failure{err, Place::SaveTruncate};
@@ -299,99 +238,116 @@ std::optional<Failure> Rewrite(int fd, const SaveImage& image, off_t old_size,
     // The old tail is gone now, and only the new content, already on disk,
     // is whole: undoing would leave neither.
     undoable = false;
-    if (const int err = Sync(fd)) return Failure{err, Place::SaveSync};
+    if (auto failure = SyncFile(fd)) return failure;
   }
   return std::nullopt;
-}
-
-// Whether the name leads to the file open at fd.
-bool NameLeadsTo(const std::string& path, int fd) {
-  struct stat named {};
-  struct stat held {};
-  return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 &&
-         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
 // The save of a file whose name is gone: a new file of that name, made
 // without following a link put there meanwhile, so nothing is written
 // through one. A save that fails leaves no file behind, as there was none.
-void CreateAnew(const std::string& path, const SaveImage& image) {
-  FileDescriptor file(
-      Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666));
-  if (file.get() < 0) {
-    const int err = errno;
-    struct stat named {};
-    // The name that stat found nothing behind is still there: a link.
-    const Cause cause =
-        ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)
-            ? Cause::DanglingLink
-            : Cause::System;
-    throw ProgramError{errors::CreateErrorNumberFromErrno(err),
-                       Place::SaveCreate, 0, cause, err};
+void CreateAnew(const Entry& entry, const SaveImage& image) {
+  switch (CreateConfigFile(entry, image)) {
+    case Creation::Created:
+      return;
+    case Creation::Link:
+      // The name that the lookup found nothing behind: a dangling link.
+      throw ProgramError{errors::kPathFileAccess, Place::SaveCreate, 0,
+                         Cause::DanglingLink, EEXIST};
+    case Creation::Exists:
+      break;
   }
-  std::string no_old_bytes;
-  bool undoable = true;
-  if (const auto failure =
-          Rewrite(file.get(), image, 0, no_old_bytes, undoable)) {
-    // Unless another file has taken the name since.
-    if (NameLeadsTo(path, file.get())) ::unlink(path.c_str());
-    ThrowErrno(failure->err, failure->place, failure->line);
-  }
-  if (const int err = file.Close()) ThrowErrno(err, Place::SaveClose);
+  throw ProgramError{errors::kPathFileAccess, Place::SaveCreate, 0,
+                     Cause::System, EEXIST};
 }
 
 }  // namespace
 
-ConfigFile::ConfigFile(std::string path, Access access)
-    : path_(std::move(path)), access_(access) {}
-
-ConfigFile::~ConfigFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+ConfigFile::ConfigFile(std::string path, Access access,
+                       std::chrono::milliseconds lock_wait)
+    : path_(std::move(path)), access_(access), lock_wait_(lock_wait) {}
 
 ConfigRecord ConfigFile::Load() {
   if (access_ == Access::Read) {
-    FileDescriptor file(OpenForReading(path_));
-    return ReadRecord(file.get());
+    file_ = FileDescriptor(OpenForReading(path_));
+    return ReadRecord(file_.get());
   }
-  FileDescriptor file(OpenForEditing(path_));
-  RequireWriteBit(RequireRegularFile(file.get(), Place::LoadOpen));
-  LockForEditing(file.get());
+  if (const int err = entry_.Open(path_)) ThrowErrno(err, Place::LoadOpen);
+  const auto deadline = std::chrono::steady_clock::now() + lock_wait_;
+  for (;;) {
+    FileDescriptor file = OpenForEditing(entry_);
+    RequireWriteBit(RequireRegularFile(file.get(), Place::LoadOpen));
+    LockForEditing(file.get(), deadline);
+    // The lock is had, but perhaps on a file that another editor's save
+    // has put a new one in the place of while this load waited: that one,
+    // under the name now, is the file to edit.
+    if (NameLeadsTo(entry_, file.get())) {
+      file_ = std::move(file);
+      break;
+    }
+  }
+  replaceable_ = OwnEntry(entry_, link_target_, path_, file_.get());
   // Only a hint for a long first line: more read-ahead, nothing else.
-  ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  ConfigRecord record = ReadRecord(file.get());
-  fd_ = file.release();
-  return record;
+  ::posix_fadvise(file_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  return ReadRecord(file_.get());
 }
 
-void ConfigFile::SaveConfig(const FieldTexts& texts) {
+SaveOutcome ConfigFile::SaveConfig(const FieldTexts& texts) {
   const SaveImage image = BuildSaveImage(texts);
   // Closed at the end of the save, and the lock released with it: the run
   // ends right after.
-  FileDescriptor file(std::exchange(fd_, -1));
+  FileDescriptor file = std::move(file_);
   struct stat named {};
-  if (::stat(path_.c_str(), &named) != 0) {
+  if (const int err = entry_.Stat(named, /*follow=*/true)) {
     // Gone altogether, a dangling link included: the loaded file, which
     // nobody can find by that name any more, is left as it is.
-    if (errno != ENOENT) ThrowErrno(errno, Place::SaveLookup);
-    CreateAnew(path_, image);
-    return;
+    if (err != ENOENT) ThrowErrno(err, Place::SaveLookup);
+    CreateAnew(entry_, image);
+    return SaveOutcome::Written;
   }
   struct stat held {};
   if (::fstat(file.get(), &held) != 0) ThrowErrno(errno, Place::SaveLookup);
   // Removed and replaced, renamed over, or a link to another file: that
   // file is not this run's to write.
-  if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+  if (!SameFile(named, held)) {
     Throw(errors::kPathFileAccess, Place::SaveLookup, Cause::NameMoved);
   }
+  const auto old_size = static_cast<std::size_t>(held.st_size);
   std::string old_bytes;
+  if (auto failure = ReadAt(file.get(), old_bytes,
+                            std::min(old_size, image.bytes.size()))) {
+    ThrowFailure(*failure);
+  }
+  if (old_size == image.bytes.size() && old_bytes == image.bytes) {
+    return SaveOutcome::Unchanged;
+  }
+  // A second link would keep the old bytes under its name.
+  if (held.st_nlink == 1 && replaceable_ != nullptr &&
+      SaveByReplacing(*replaceable_, file.get(), held, image)) {
+    return SaveOutcome::Written;
+  }
   bool undoable = true;
   if (const auto failure =
-          Rewrite(file.get(), image, held.st_size, old_bytes, undoable)) {
+          RewriteInPlace(file.get(), image, held.st_size, undoable)) {
     if (undoable) Restore(file.get(), old_bytes, held.st_size);
-    ThrowErrno(failure->err, failure->place, failure->line);
+    ThrowFailure(*failure);
   }
   if (const int err = file.Close()) ThrowErrno(err, Place::SaveClose);
+  return SaveOutcome::Written;
+}
+
+SaveOutcome ConfigFile::WouldSave(const FieldTexts& texts) const {
+  const SaveImage image = BuildSaveImage(texts);
+  struct stat held {};
+  if (::fstat(file_.get(), &held) != 0) ThrowErrno(errno, Place::SaveLookup);
+  if (static_cast<std::size_t>(held.st_size) != image.bytes.size()) {
+    return SaveOutcome::Written;
+  }
+  std::string bytes;
+  if (auto failure = ReadAt(file_.get(), bytes, image.bytes.size())) {
+    ThrowFailure(*failure);
+  }
+  return bytes == image.bytes ? SaveOutcome::Unchanged : SaveOutcome::Written;
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -1,15 +1,15 @@
 #include "config/default_config.h"
 
-#include "config/config_writer.h"
-
 namespace config {
 
-std::string DefaultConfigBytes() {
+SaveImage DefaultConfigImage() {
   FieldTexts texts;
   for (std::size_t i = 0; i < kFieldCount; ++i) {
     texts[i] = kDefaultValues[i];
   }
-  return BuildSaveImage(texts).bytes;
+  return BuildSaveImage(texts);
 }
+
+std::string DefaultConfigBytes() { return DefaultConfigImage().bytes; }
 
 }  // namespace config

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "config/config_record.h"
+#include "config/config_writer.h"
 
 namespace config {
 
@@ -15,7 +16,8 @@ inline constexpr std::array<std::string_view, kFieldCount> kDefaultValues = {
     "John Smith", "813", "Y", "Y", "Y", "10", "99", "30", "20", "3", "30", "N",
 };
 
-// The file's bytes, as a save writes those values.
+// The file a save of those values writes, and its bytes.
+SaveImage DefaultConfigImage();
 std::string DefaultConfigBytes();
 
 }  // namespace config

@@ -18,12 +18,14 @@ using Argument = OptionArgument;
 constexpr OptionSpec kOptions[] = {
     {"view", 0, Action::View, Argument::None, false, "--view",
      "show the form read only; nothing is written"},
+    {"ask", 0, Action::Ask, Argument::None, false, "--ask",
+     "ask the form's questions line by line, no screen"},
     {"print", 0, Action::Print, Argument::None, false, "--print",
-     "print every setting as NAME=VALUE", nullptr, std::nullopt, true},
+     "print every setting as NAME=VALUE", nullptr, true},
     {"json", 0, Action::Print, Argument::None, true, "--print --json",
      "print every setting as one JSON object", &CommandLine::json},
     {"get", 0, Action::Get, Argument::SettingName, false, "--get NAME",
-     "print one setting's value", nullptr, std::nullopt, true},
+     "print one setting's value", nullptr, true},
     {"set", 0, Action::Set, Argument::Assignment, false, "--set NAME=VALUE",
      "change settings without the form (repeatable)"},
     {"set-from", 0, Action::Set, Argument::File, false, "--set-from FILE",
@@ -35,10 +37,9 @@ constexpr OptionSpec kOptions[] = {
     {"force", 0, Action::Set, Argument::None, true, "--force",
      "set also where the file's lines shift", &CommandLine::force},
     {"wait", 0, Action::Set, Argument::Seconds, true, "--wait=SECONDS",
-     "wait so long for another writer (default 5)", nullptr, Action::Init},
+     "wait so long for another writer (default 5)"},
     {"check", 0, Action::Check, Argument::None, false, "--check",
-     "list what the verifier would read otherwise", nullptr, std::nullopt,
-     true},
+     "list what the verifier would read otherwise", nullptr, true},
     {"init", 0, Action::Init, Argument::None, false, "--init",
      "create a board: its CALLBACK.CFG of default values"},
     {"help", 'h', Action::Help, Argument::None, false, "--help",
@@ -134,12 +135,11 @@ bool GivenOnce(const OptionSpec& option) {
   return TakesArgument(option) && option.argument != Argument::Assignment;
 }
 
-// "'--set' or '--set-from'": the command options of action and also.
-std::string CommandsOf(Action action, std::optional<Action> also) {
+// "'--set' or '--set-from'": the options that ask for action.
+std::string CommandsOf(Action action) {
   std::vector<const OptionSpec*> commands;
   for (const OptionSpec& option : kOptions) {
-    if (!option.modifier &&
-        (option.action == action || (also && option.action == *also))) {
+    if (!option.modifier && option.action == action) {
       commands.push_back(&option);
     }
   }
@@ -298,9 +298,9 @@ CommandLine Parser::Finish() {
   const Action action = command_ == nullptr ? Action::Edit : command_->action;
   for (const OptionSpec* option : given_) {
     if (!option->modifier) continue;
-    if (option->action != action && option->also_with != action) {
+    if (option->action != action) {
       return Usage(Joined({"option ", OptionName(*option), " goes only with ",
-                           CommandsOf(option->action, option->also_with)}));
+                           CommandsOf(option->action)}));
     }
     if (!line_.more_paths.empty() && !option->several_paths) {
       return Usage(
@@ -389,24 +389,28 @@ std::string HelpText() {
          "Shift+Delete,\n"
          "                   Shift+Insert)\n"
          "With --view, Escape and F10 both leave and nothing is written.\n"
+         "With --ask, each setting is asked in a line: Enter keeps it, < "
+         "goes back,\n"
+         "? lists the keys, . ends the questions; then Save? [y/n].\n"
          "\n"
          "Exit status:\n"
-         "  0    saved, left with Escape, or left --view; --print, --get, "
-         "--set or\n"
-         "       --init done; --check found nothing to say; --dry-run: "
-         "nothing to write\n"
-         "  1    left with F10, nothing written; --check listed something; "
-         "--init\n"
-         "       found a file there; --print or --get left out a value the "
-         "locale\n"
-         "       cannot show; --set refused a file whose lines shift; "
-         "--dry-run: the\n"
-         "       save would write\n"
+         "  0    saved, left with Escape or y to --ask's Save?, or left "
+         "--view;\n"
+         "       --print, --get, --set or --init done; --check found nothing "
+         "to say;\n"
+         "       --dry-run: nothing to write\n"
+         "  1    left with F10, or n to --ask's Save?, nothing written; "
+         "--check\n"
+         "       listed something; --init found a file there; --print or "
+         "--get left\n"
+         "       out a value the locale cannot show; --set refused a file "
+         "whose lines\n"
+         "       shift; --dry-run: the save would write\n"
          "  2    usage error: an unknown option, setting or value, a second "
          "PATH, or\n"
          "       a --set-from FILE that cannot be read or is refused; "
          "nothing written\n"
-         "  255  an error, reported on standard error (by the form on "
+         "  255  an error, reported on standard error (the form's on "
          "standard output)\n"
          "Of several PATHs, the worst counts: 255, then 2, then 1, then 0.\n"
          "\n"

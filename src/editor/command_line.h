@@ -19,6 +19,7 @@ struct CommandLine {
   enum class Action {
     Edit,   // the form
     View,   // the form, read only: --view
+    Ask,    // the form's questions line by line: --ask
     Print,  // every setting: --print, with --json as one JSON object
     Get,    // one setting: --get NAME
     Set,    // settings written without the form: --set, --set-from
@@ -39,7 +40,7 @@ struct CommandLine {
   bool dry_run = false;  // Set: say what would change, write nothing
   bool verbose = false;  // Set: say what changes
   bool force = false;    // Set: write a file whose lines shift too
-  // Set and Init: how long another writer's lock is waited for.
+  // Set: how long another writer's lock is waited for.
   std::chrono::milliseconds wait = kDefaultWait;
   // UsageError: the fault, as Complain writes it (no program name, no
   // newline).
@@ -82,8 +83,6 @@ struct OptionSpec {
   std::string_view help;   // what the help says it does
   // A modifier without an argument: the flag it sets.
   bool CommandLine::*flag = nullptr;
-  // A modifier: a second command it goes with, beside action.
-  std::optional<CommandLine::Action> also_with = std::nullopt;
   // A command: whether it takes several PATHs; a modifier: whether its
   // command still does with it.
   bool several_paths = false;

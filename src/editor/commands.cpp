@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "editor/ask_command.h"
 #include "editor/check_command.h"
 #include "editor/command_output.h"
 #include "editor/diagnostic.h"
@@ -38,11 +39,17 @@ struct CommandRow {
 
 // A row for each action, in the order of the actions.
 constexpr CommandRow kCommands[] = {
-    {Action::Edit, EditCommand},       {Action::View, ViewCommand},
-    {Action::Print, PrintCommand},     {Action::Get, GetCommand},
-    {Action::Set, SetCommand},         {Action::Check, CheckCommand},
-    {Action::Init, InitCommand},       {Action::Help, HelpCommand},
-    {Action::Version, VersionCommand}, {Action::UsageError, UsageErrorCommand},
+    {Action::Edit, EditCommand},
+    {Action::View, ViewCommand},
+    {Action::Ask, AskCommand},
+    {Action::Print, PrintCommand},
+    {Action::Get, GetCommand},
+    {Action::Set, SetCommand},
+    {Action::Check, CheckCommand},
+    {Action::Init, InitCommand},
+    {Action::Help, HelpCommand},
+    {Action::Version, VersionCommand},
+    {Action::UsageError, UsageErrorCommand},
 };
 
 constexpr bool EveryActionInItsPlace() {

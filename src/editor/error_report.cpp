@@ -123,13 +123,15 @@ int ReportFatalError(const errors::ProgramError& error, std::string_view path,
   return kExitError;
 }
 
-int ReportingErrors(std::string_view path,
-                    const std::function<int()>& command) {
+int ReportingErrors(std::string_view path, const std::function<int()>& command,
+                    ReportTo report_to) {
+  const Console console = CheckConsole();
   try {
     return command();
   } catch (const errors::ProgramError& error) {
-    // A script reads standard output as data: the report goes with the
-    // other diagnostics, and no key is waited for.
+    if (report_to == ReportTo::Console) {
+      return ReportFatalError(error, path, nullptr, console);
+    }
     std::string report = ReportText(error);
     report += '\n';
     platform::WriteAll(STDERR_FILENO, report);

@@ -7,7 +7,8 @@ namespace editor {
 // The command did what was asked: the form saved with Escape or left from
 // --view, the settings printed, set or created, the check clean.
 inline constexpr int kExitSuccess = 0;
-// The form left with F10: nothing was written.
+// The form left with F10, or --ask with n to "Save? [y/n]", the end of
+// input there or Ctrl+C: nothing was written.
 inline constexpr int kExitLeftWithoutSaving = 1;
 // The command line could not be taken: nothing was read or written.
 inline constexpr int kExitUsage = 2;

@@ -5,9 +5,10 @@
 
 #include "config/board_directory.h"
 #include "config/default_config.h"
-#include "editor/board_file.h"
+#include "config/new_config_file.h"
 #include "editor/board_path.h"
 #include "editor/diagnostic.h"
+#include "editor/error_report.h"
 #include "editor/exit_status.h"
 #include "terminal/tty.h"
 
@@ -25,27 +26,28 @@ int InitCommand(const CommandLine& line) {
       return kExitError;
     }
   }
-  const config::Creation creation =
-      CreateBoardFile(place.file, config::DefaultConfigBytes(), line.wait);
-  if (creation.outcome != config::Creation::Outcome::Created &&
-      place.directory) {
-    config::RemoveBoardDirectory(*place.directory);
-  }
-  const std::string named = Quoted(place.file, utf8);
-  switch (creation.outcome) {
-    case config::Creation::Outcome::Created:
-      return kExitSuccess;
-    case config::Creation::Outcome::Exists:
-      Complain(named + " is there already; --init never overwrites a file");
-      return kExitAlreadyThere;
-    case config::Creation::Outcome::Link:
-      Complain(named + " is a symbolic link; --init never writes through one");
-      return kExitAlreadyThere;
-    case config::Creation::Outcome::Failed:
-      break;
-  }
-  Complain("cannot create " + named + ": " + std::strerror(creation.err));
-  return kExitError;
+  // A file that cannot be made is reported as a save's create that fails;
+  // a directory made for it goes again.
+  bool made = false;
+  const int status = ReportingErrors(place.file, [&] {
+    const config::Creation creation =
+        config::CreateConfigFile(place.file, config::DefaultConfigImage());
+    const std::string named = Quoted(place.file, utf8);
+    switch (creation) {
+      case config::Creation::Created:
+        made = true;
+        return kExitSuccess;
+      case config::Creation::Exists:
+        Complain(named + " is there already; --init never overwrites a file");
+        return kExitAlreadyThere;
+      case config::Creation::Link:
+        break;
+    }
+    Complain(named + " is a symbolic link; --init never writes through one");
+    return kExitAlreadyThere;
+  });
+  if (!made && place.directory) config::RemoveBoardDirectory(*place.directory);
+  return status;
 }
 
 }  // namespace editor

@@ -11,8 +11,7 @@
 namespace editor {
 namespace {
 
-std::string_view Loaded(const config::ConfigRecord& record, std::size_t i) {
-  const std::string_view value = record.Field(i);
+std::string_view LessTrailingSpaces(std::string_view value) {
   const std::size_t last = value.find_last_not_of(' ');
   return last == std::string_view::npos ? std::string_view{}
                                         : value.substr(0, last + 1);
@@ -55,11 +54,19 @@ bool ReadsBackAs(std::string_view glyph, std::uint8_t byte,
 
 }  // namespace
 
+std::string ShownText(std::string_view text, const terminal::Charset& charset) {
+  std::string shown;
+  for (const char byte : LessTrailingSpaces(text)) {
+    charset.Append(shown, static_cast<std::uint8_t>(byte));
+  }
+  return shown;
+}
+
 Shown ShownValue(const config::ConfigRecord& record, std::size_t i,
                  const terminal::Charset& charset) {
   const terminal::DecodeContext typing = TypingIn(charset);
   Shown shown;
-  for (const char value_byte : Loaded(record, i)) {
+  for (const char value_byte : LessTrailingSpaces(record.Field(i))) {
     const auto byte = static_cast<std::uint8_t>(value_byte);
     std::string glyph;
     charset.Append(glyph, byte);
@@ -110,7 +117,7 @@ std::string JsonSettings(const config::ConfigRecord& record) {
     json += "  ";
     AppendJsonString(json, config::kFields[i].setting);
     json += ": ";
-    AppendJsonString(json, Loaded(record, i));
+    AppendJsonString(json, LessTrailingSpaces(record.Field(i)));
     json += i + 1 < config::kFieldCount ? ",\n" : "\n";
   }
   json += "}\n";

@@ -12,6 +12,11 @@
 
 namespace editor {
 
+// text, a field's, less its trailing spaces, each byte as charset shows
+// its code page 437 glyph: never a control byte, '?' where the set has no
+// such glyph.
+std::string ShownText(std::string_view text, const terminal::Charset& charset);
+
 // A value as a character set shows it.
 struct Shown {
   // Each glyph in the set's bytes: never a control byte; where the set has

@@ -41,7 +41,8 @@ RunOutcome Run(const std::string& config_path, bool view) {
   if (choice.refused) {
     Complain("the terminal " +
              Quoted(environment.term.value_or(""), LocaleIsUtf8()) +
-             " cannot show the form: it has no cursor addressing");
+             " cannot show the form, which needs cursor addressing; --ask "
+             "asks the same questions line by line");
     return {kExitError, 0};
   }
   // From here on a signal that ends the run waits for the first moment it

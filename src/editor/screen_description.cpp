@@ -61,8 +61,23 @@ constexpr int IndexOf(std::string_view name) {
   return -1;
 }
 
+// The label in field's row to its left; -1 where there is none, or more
+// than one.
+constexpr int LabelIndexBeside(const ScreenRow& field) {
+  int found = -1;
+  for (int i = 0; i < kControlCount; ++i) {
+    const ScreenRow& row = kForm1[static_cast<std::size_t>(i)];
+    if (row.kind == kLabel && row.top == field.top && row.left < field.left) {
+      if (found >= 0) return -1;
+      found = i;
+    }
+  }
+  return found;
+}
+
 // What a slip in the table would break, checked as it compiles: names and
-// tab indexes are each the control's own, and Enter always lands on a field.
+// tab indexes are each the control's own, Enter always lands on a field,
+// and each field has its one label beside it.
 constexpr bool TableHolds() {
   for (std::size_t i = 0; i < kForm1.size(); ++i) {
     const ScreenRow& row = kForm1[i];
@@ -76,6 +91,7 @@ constexpr bool TableHolds() {
       if (kForm1[static_cast<std::size_t>(successor)].kind != kField) {
         return false;
       }
+      if (LabelIndexBeside(row) < 0) return false;
     }
   }
   return kForm1[0].kind == kForm;
@@ -113,6 +129,16 @@ constexpr std::array<forms::ControlSpec, kControlCount> kForm1Controls =
 
 constexpr std::array<forms::ControlSpec, kControlCount> kForm1ViewControls =
     ControlSpecs(kViewHint);
+
+std::string_view LabelBeside(int control) {
+  const ScreenRow& field = kForm1.at(static_cast<std::size_t>(control));
+  const int label = field.kind == kField ? LabelIndexBeside(field) : -1;
+  if (label < 0) {
+    throw std::logic_error("control " + std::to_string(control) +
+                           " is no field with a label");
+  }
+  return kForm1[static_cast<std::size_t>(label)].caption;
+}
 
 int ControlIndex(std::string_view name) {
   const int index = IndexOf(name);

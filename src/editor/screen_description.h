@@ -36,6 +36,11 @@ extern const std::array<forms::ControlSpec, kControlCount> kForm1Controls;
 // and how to leave.
 extern const std::array<forms::ControlSpec, kControlCount> kForm1ViewControls;
 
+// The caption of the label beside field control, in its row to its left:
+// what the sysop knows the field by. Throws std::logic_error for a control
+// that is no field.
+std::string_view LabelBeside(int control);
+
 // The index in kForm1 of the control of that name. Throws
 // std::logic_error for a name Form1 does not have.
 int ControlIndex(std::string_view name);

@@ -9,8 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "config/config_file.h"
+#include "config/config_writer.h"
 #include "config/file_check.h"
-#include "editor/board_file.h"
 #include "editor/board_path.h"
 #include "editor/check_command.h"
 #include "editor/command_output.h"
@@ -44,6 +45,20 @@ config::FileCheck ShiftingFindings(std::string_view bytes) {
     }
   }
   return shifting;
+}
+
+// What the save of texts would do, worked out without writing.
+struct SavePreview {
+  std::string held;   // the bytes the file holds
+  std::string image;  // the bytes the save would leave there
+  bool writes;        // as the save itself decides it
+};
+
+// Pre: file, opened on path, has loaded.
+SavePreview PreviewSave(const config::ConfigFile& file, const std::string& path,
+                        const config::FieldTexts& texts) {
+  return {config::ReadWholeFile(path), config::BuildSaveImage(texts).bytes,
+          file.WouldSave(texts) == config::SaveOutcome::Written};
 }
 
 // All of fd's bytes; nullopt with errno set where a read fails.
@@ -123,7 +138,10 @@ int SetCommand(const CommandLine& line) {
   // As in the form: Ctrl+C cannot cut the save short.
   terminal::IgnoreInterruptKeys();
   return ReportingErrors(path, [&] {
-    config::ConfigFile file = OpenBoardFile(path, !line.dry_run, line.wait);
+    using Access = config::ConfigFile::Access;
+    // A dry run only reads: it takes no lock, and works beside an editor.
+    config::ConfigFile file(path, line.dry_run ? Access::Read : Access::Edit,
+                            line.wait);
     const config::ConfigRecord loaded = file.Load();
     const config::FieldTexts texts = AssignedTexts(loaded, assigned);
     const SavePreview preview = PreviewSave(file, path, texts);
@@ -143,7 +161,7 @@ int SetCommand(const CommandLine& line) {
     if (line.dry_run) {
       const int written = PrintOut(changes);
       if (written != kExitSuccess) return written;
-      return preview.Writes() ? kExitWouldWrite : kExitSuccess;
+      return preview.writes ? kExitWouldWrite : kExitSuccess;
     }
     file.SaveConfig(texts);
     return line.verbose ? PrintOut(changes) : kExitSuccess;

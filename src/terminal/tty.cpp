@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "platform/system_call.h"
@@ -176,9 +177,11 @@ void Tty::Write(std::string_view bytes) const {
   platform::WriteAll(fd_, bytes);
 }
 
-void IgnoreInterruptKeys() {
-  ::signal(SIGINT, SIG_IGN);
-  ::signal(SIGQUIT, SIG_IGN);
+namespace {
+
+// A write's failure comes back from write() as an error, never as a
+// signal that ends or stops the run.
+void IgnoreWriteSignals() {
   ::signal(SIGXFSZ, SIG_IGN);
   // A hung-up terminal must not kill the run in the middle of a save.
   ::signal(SIGPIPE, SIG_IGN);
@@ -186,7 +189,10 @@ void IgnoreInterruptKeys() {
   ::signal(SIGTTOU, SIG_IGN);
 }
 
-void InstallSignalHandlers() {
+// Notes the step signals (for the form's loop), the ending signals and
+// those of also_ending, and blocks them outside the waits.
+void NoteSignals(std::span<const int> step_signals,
+                 std::span<const int> also_ending) {
   sigset_t noted;
   sigemptyset(&noted);
   struct sigaction action {};
@@ -200,8 +206,9 @@ void InstallSignalHandlers() {
     if (::sigaction(signal_number, &action, nullptr) != 0) return;
     sigaddset(&noted, signal_number);
   };
-  for (const int signal_number : kStepSignals) note(signal_number, false);
+  for (const int signal_number : step_signals) note(signal_number, false);
   for (const int signal_number : kEndingSignals) note(signal_number, true);
+  for (const int signal_number : also_ending) note(signal_number, true);
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX;
        ++signal_number) {
     note(signal_number, true);
@@ -214,6 +221,18 @@ void InstallSignalHandlers() {
       sigdelset(&g_wait_mask, signal_number);
     }
   }
+}
+
+}  // namespace
+
+void IgnoreInterruptKeys() {
+  ::signal(SIGINT, SIG_IGN);
+  ::signal(SIGQUIT, SIG_IGN);
+  IgnoreWriteSignals();
+}
+
+void InstallSignalHandlers() {
+  NoteSignals(kStepSignals, {});
 
   struct sigaction crash {};
   crash.sa_handler = RestoreAndCrash;
@@ -222,6 +241,24 @@ void InstallSignalHandlers() {
   for (const int signal_number : kCrashSignals) {
     ::sigaction(signal_number, &crash, nullptr);
   }
+}
+
+void InstallLineSignalHandlers() {
+  constexpr int kCtrlC[] = {SIGINT};
+  NoteSignals({}, kCtrlC);
+  ::signal(SIGQUIT, SIG_IGN);
+  IgnoreWriteSignals();
+}
+
+bool WaitFor(int fd, Direction direction) {
+  const short events = direction == Direction::Input ? POLLIN : POLLOUT;
+  pollfd poll_fd{fd, events, 0};
+  while (g_terminate == 0) {
+    if (::ppoll(&poll_fd, 1, nullptr, &g_wait_mask) >= 0 || errno != EINTR) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool SignalPending() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -69,6 +70,23 @@ void IgnoreInterruptKeys();
 // stays so) are noted for the event loop and let in only while it waits;
 // crash signals restore the terminal and then end the process.
 void InstallSignalHandlers();
+
+// For the line mode, in place of IgnoreInterruptKeys and
+// InstallSignalHandlers: Ctrl+C (SIGINT) is noted as a signal that ends
+// the run, with every signal whose default action ends the process (one
+// inherited as ignored stays so), and they are let in only while WaitFor
+// waits. Ctrl+\ stays ignored, and so do SIGPIPE, SIGXFSZ and SIGTTOU. A
+// stop and a continue keep their default actions: the line mode changes no
+// terminal setting that a stop would have to give back.
+void InstallLineSignalHandlers();
+
+enum class Direction : std::uint8_t { Input, Output };
+
+// Waits until fd can be read or written, letting the noted signals in only
+// meanwhile, so that none comes between a check and the wait. Returns
+// false, at once, when one that ends the run has come (TakeSignals tells
+// which); true when the read or write may go ahead, or would fail at once.
+bool WaitFor(int fd, Direction direction);
 PendingSignals TakeSignals();
 // Whether a signal came that TakeSignals has not taken yet: a wait of no
 // time at all lets signals in as well as a long one does.

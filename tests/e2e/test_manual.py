@@ -99,7 +99,8 @@ class ManualTest(unittest.TestCase):
         listed = self.help.split("\n\n")[1]
         options = re.findall(r"^ +(?:(-\w), )?(--\w+)", listed, re.M)
         self.assertEqual([long for _, long in options],
-                         ["--view", "--print", "--print", "--get", "--set",
+                         ["--view", "--ask", "--print", "--print", "--get",
+                          "--set",
                           "--check", "--init", "--help", "--version"])
         self.assertEqual([short for short, _ in options if short],
                          ["-h", "-V"])

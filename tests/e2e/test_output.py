@@ -37,7 +37,8 @@ class RefusalTest(unittest.TestCase):
                 self.assertEqual(
                     run.stderr.decode(),
                     "callback-config: the terminal '%s' cannot show the "
-                    "form: it has no cursor addressing\n" % term)
+                    "form, which needs cursor addressing; --ask asks the "
+                    "same questions line by line\n" % term)
                 after = os.stat(path)
                 self.assertEqual((after.st_mtime_ns, after.st_atime_ns),
                                  (before.st_mtime_ns, before.st_atime_ns))
@@ -64,7 +65,8 @@ class RefusalTest(unittest.TestCase):
         self.assertEqual(
             run.stderr,
             b"callback-config: the terminal '\\x1B]0;owned\\x07\\x1B[2J' "
-            b"cannot show the form: it has no cursor addressing\n")
+            b"cannot show the form, which needs cursor addressing; --ask "
+            b"asks the same questions line by line\n")
 
 
 def need_entry(name):

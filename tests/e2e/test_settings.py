@@ -25,6 +25,8 @@ NOBODY = 65534
 REPORT = "%s in module FORM1    at address %s"
 LOAD_OPEN = "0F3C:0047"
 SAVE_OPEN = "0F3C:01E2"
+SAVE_CREATE = "0F3C:01F0"
+SAVE_RESERVE = "0F3C:020C"
 
 
 def load_read(item):
@@ -305,7 +307,8 @@ class SetTest(SettingsTest):
         inode = os.stat(board.path).st_ino
         self.expect(run(assignments() + [board.dir], "/"), 0)
         self.assertEqual(board.read(), by_the_form)
-        self.assertEqual(os.stat(board.path).st_ino, inode, "not in place")
+        # A file of one link, the process's own: replaced whole.
+        self.assertNotEqual(os.stat(board.path).st_ino, inode, "in place")
         self.assertEqual(by_the_form, cfg_bytes(
             ['"Zo\x89, Jr"', "555", "N", "Y", "Y", "", "99", "30 ", "20",
              "7", "5", "N"]))
@@ -461,16 +464,21 @@ class InitTest(SettingsTest):
                            for name in os.listdir(board.dir)), before)
 
     def test_a_file_that_cannot_be_made_is_reported_and_not_left(self):
+        # Reported as the save's create of a missing file is.
         board = self.board()
         missing = os.path.join(board.dir, "no-such-dir", "CALLBACK.CFG")
         self.expect(run(["--init", missing], "/"), 255, b"",
-                    ("callback-config: cannot create '%s': No such file or "
-                     "directory\n" % missing).encode())
+                    (REPORT % ("Too many files", SAVE_CREATE) + "\n"
+                     "callback-config: '%s': No such file or directory\n"
+                     % missing).encode())
         os.chmod(board.dir, 0o555)
         board.hand_to_nobody()
         self.expect(run(["--init", board.dir], "/", prefix=unprivileged()),
-                    255, b"", ("callback-config: cannot create '%s': "
-                               "Permission denied\n" % board.path).encode())
+                    255, b"", (REPORT % ("Path/File access error",
+                                         SAVE_CREATE) + "\n"
+                               "callback-config: '%s': you may not create a "
+                               "file in its directory\n"
+                               % board.path).encode())
         self.assertEqual(os.listdir(board.dir), [])
 
     def test_a_full_disk_leaves_no_file(self):
@@ -492,9 +500,11 @@ class InitTest(SettingsTest):
             self.fail("cannot mount a tmpfs in a private mount namespace "
                       "(unshare -m, as root), which the test needs for a "
                       "full disk: " + result.stderr.decode().strip())
-        self.assertEqual((result.returncode, result.stderr.decode()), (
-            255, "callback-config: cannot create '%s/CALLBACK.CFG': No "
-                 "space left on device\n" % disk))
+        self.assertEqual((result.returncode, result.stdout.decode(),
+                          result.stderr.decode()), (
+            255, "", REPORT % ("Disk full", SAVE_RESERVE) + "\n"
+            "callback-config: '%s/CALLBACK.CFG': No space left on device\n"
+            % disk))
         with open(listing) as f:
             self.assertEqual(f.read(), "fill\n")
 

@@ -131,6 +131,10 @@ TEST(CommandLine, Commands) {
   } cases[] = {
       {{"--view", "board"}, Line(Action::View, "board")},
       {{"--vi"}, Line(Action::View)},
+      {{"board", "--ask"}, Line(Action::Ask, "board")},
+      {{"--a"}, Line(Action::Ask)},
+      {{"--ask", "--view"},
+       Error("options '--ask' and '--view' cannot be used together")},
       {{"--print"}, Line(Action::Print)},
       {{"--print", "--json", "b"}, Line(Action::Print, "b", true)},
       {{"--json", "--print"}, Line(Action::Print, std::nullopt, true)},
@@ -215,9 +219,12 @@ TEST(CommandLine, WritingOptionsAndSeveralPaths) {
        Error("option '--dry-run' goes only with '--set' or '--set-from'")},
       {{"--print", "--force"},
        Error("option '--force' goes only with '--set' or '--set-from'")},
-      {{"--wait=0.25", "--init"},
-       With(Line(Action::Init),
-            [](CommandLine& l) { l.wait = milliseconds(250); })},
+      {{"--wait=0.25", "--set-from=-"},
+       With(set,
+            [](CommandLine& l) {
+              l.set_from = "-";
+              l.wait = milliseconds(250);
+            })},
       {{"--set", "1=a", "--wait", "0"},
        With(set,
             [](CommandLine& l) {
@@ -231,17 +238,19 @@ TEST(CommandLine, WritingOptionsAndSeveralPaths) {
               l.wait = milliseconds(12345);
             })},
       {{"--wait=1", "--check"},
-       Error("option '--wait' goes only with '--set', '--set-from' or "
-             "'--init'")},
-      {{"--wait=-1", "--init"},
+       Error("option '--wait' goes only with '--set' or '--set-from'")},
+      // --init takes no lock: it makes a file only where none is.
+      {{"--wait=1", "--init"},
+       Error("option '--wait' goes only with '--set' or '--set-from'")},
+      {{"--wait=-1", "--set-from=-"},
        Error("option '--wait' takes a number of seconds, not '-1'")},
-      {{"--wait=1.", "--init"},
+      {{"--wait=1.", "--set-from=-"},
        Error("option '--wait' takes a number of seconds, not '1.'")},
-      {{"--wait=1e3", "--init"},
+      {{"--wait=1e3", "--set-from=-"},
        Error("option '--wait' takes a number of seconds, not '1e3'")},
-      {{"--wait=86401", "--init"},
+      {{"--wait=86401", "--set-from=-"},
        Error("option '--wait' takes a number of seconds, not '86401'")},
-      {{"--wait=1", "--wait=2", "--init"},
+      {{"--wait=1", "--wait=2", "--set-from=-"},
        Error("option '--wait' may be given only once")},
       {{"--print", "a", "b", "c"},
        With(Line(Action::Print, "a"),

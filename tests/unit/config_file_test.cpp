@@ -4,21 +4,32 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "config/config_writer.h"
 #include "config/item_stream.h"
@@ -209,8 +220,9 @@ TEST_F(ConfigFileTest, LoadFailures) {
   }
 }
 
-// The file is rewritten in place: the same inode, so its mode and every
-// hard link to it stay.
+// A file of two links is rewritten in place: the same inode, so its mode
+// and the other link, which a new file would leave with the old bytes,
+// stay.
 TEST_F(ConfigFileTest, SaveKeepsInodeModeAndLinks) {
   WriteFile(kFileName, kTwelveLines);
   ASSERT_EQ(::chmod(kFileName, 0604), 0);
@@ -240,6 +252,93 @@ TEST_F(ConfigFileTest, SaveOverLongerAndShorterFiles) {
     const auto file = Loaded();
     WriteFile(kFileName, old);  // in place: the same file
     file->SaveConfig(SomeTexts());
+    EXPECT_EQ(ReadFile(kFileName), image);
+  }
+}
+
+// The names in the working directory, the file's own among them.
+std::vector<std::string> DirectoryNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file of one link, the process's own: a new file takes its place whole,
+// with its mode, and nothing else is left in the directory. A reader that
+// had opened the old one reads the old bytes to their end.
+TEST_F(ConfigFileTest, SaveReplacesAFileOfOneLinkWhole) {
+  WriteFile(kFileName, kTwelveLines);
+  ASSERT_EQ(::chmod(kFileName, 06754), 0);
+  const struct stat before = Stat(kFileName);
+  const auto file = Loaded();
+  std::ifstream reader(kFileName, std::ios::binary);
+  EXPECT_EQ(file->SaveConfig(SomeTexts()), SaveOutcome::Written);
+
+  const struct stat after = Stat(kFileName);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_nlink, 1u);
+  EXPECT_EQ(ReadFile(kFileName), BuildSaveImage(SomeTexts()).bytes);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}),
+            kTwelveLines);
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{kFileName});
+}
+
+// Attributes that a new file would not have: the save is made in place.
+TEST_F(ConfigFileTest, AnExtendedAttributeKeepsTheSaveInPlace) {
+  WriteFile(kFileName, kTwelveLines);
+  if (::setxattr(kFileName, "user.board", "node 1", 6, 0) != 0) {
+    FAIL() << "this file system keeps no user.* attributes: "
+           << std::strerror(errno);
+  }
+  const struct stat before = Stat(kFileName);
+  EXPECT_EQ(Loaded()->SaveConfig(SomeTexts()), SaveOutcome::Written);
+  EXPECT_EQ(Stat(kFileName).st_ino, before.st_ino);
+  char value[16] = {};
+  EXPECT_EQ(::getxattr(kFileName, "user.board", value, sizeof value), 6);
+  EXPECT_STREQ(value, "node 1");
+  EXPECT_EQ(ReadFile(kFileName), BuildSaveImage(SomeTexts()).bytes);
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{kFileName});
+}
+
+// The bytes already there: nothing is written, so the inode and both times
+// stay; WouldSave tells so beforehand, with or without the lock.
+TEST_F(ConfigFileTest, ASaveOfTheBytesThereWritesNothing) {
+  const std::string image = BuildSaveImage(SomeTexts()).bytes;
+  FieldTexts changed = SomeTexts();
+  changed[10] = "16";
+  for (const std::string& old :
+       {image, std::string(kTwelveLines), image + "line 13\r\n"}) {
+    SCOPED_TRACE(old);
+    WriteFile(kFileName, old);
+    // Times in the past, so that any write would show.
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, kFileName, past, 0), 0);
+    const struct stat before = Stat(kFileName);
+    const SaveOutcome expected =
+        old == image ? SaveOutcome::Unchanged : SaveOutcome::Written;
+
+    ConfigFile read(kFileName, ConfigFile::Access::Read);
+    read.Load();
+    EXPECT_EQ(read.WouldSave(SomeTexts()), expected);
+    EXPECT_EQ(read.WouldSave(changed), SaveOutcome::Written);
+    const auto file = Loaded();
+    EXPECT_EQ(file->WouldSave(SomeTexts()), expected);
+    EXPECT_EQ(file->SaveConfig(SomeTexts()), expected);
+
+    const struct stat after = Stat(kFileName);
+    EXPECT_EQ(after.st_ino == before.st_ino,
+              expected == SaveOutcome::Unchanged);
+    if (expected == SaveOutcome::Unchanged) {
+      EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+      EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+      EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    }
     EXPECT_EQ(ReadFile(kFileName), image);
   }
 }
@@ -348,6 +447,114 @@ TEST_F(ConfigFileTest, RecordLocksOfOtherProgramsCount) {
     EXPECT_FALSE(RecordLocker(F_WRLCK).granted());
   }
   EXPECT_TRUE(RecordLocker(F_WRLCK).granted());
+}
+
+// Another open file of the same file holding one of the two locks, as
+// another editor or another program would, until release().
+class LockHolder {
+ public:
+  explicit LockHolder(bool record_lock)
+      : fd_(::open(kFileName, O_RDWR | O_CLOEXEC)) {
+    struct flock whole_file {};
+    whole_file.l_type = F_WRLCK;
+    whole_file.l_whence = SEEK_SET;
+    EXPECT_EQ(record_lock ? ::fcntl(fd_, F_OFD_SETLK, &whole_file)
+                          : ::flock(fd_, LOCK_EX | LOCK_NB),
+              0);
+  }
+  ~LockHolder() { release(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  void release() {
+    if (fd_ >= 0) {
+      released_ = true;
+      ::close(std::exchange(fd_, -1));
+    }
+  }
+  bool released() const { return released_; }
+
+ private:
+  int fd_;
+  std::atomic<bool> released_ = false;
+};
+
+// With a wait, a load held up by another's lock takes the file once that
+// lock goes, and no sooner; without one, or past it, it is refused with
+// the lock that held it.
+TEST_F(ConfigFileTest, ALoadWaitsForTheLockUpToItsWait) {
+  using std::chrono::milliseconds;
+  WriteFile(kFileName, kTwelveLines);
+  for (const bool record_lock : {false, true}) {
+    SCOPED_TRACE(record_lock ? "record lock" : "flock");
+    const ProgramError refused{
+        70, Place::LoadLock, 0,
+        record_lock ? Cause::RecordLocked : Cause::HeldByEditor};
+    LockHolder holder(record_lock);
+    for (const milliseconds wait : {milliseconds(0), milliseconds(30)}) {
+      ConfigFile file(kFileName, ConfigFile::Access::Edit, wait);
+      EXPECT_EQ(ErrorOf([&] { file.Load(); }), refused);
+    }
+    std::thread releaser([&] {
+      std::this_thread::sleep_for(milliseconds(200));
+      holder.release();
+    });
+    ConfigFile waiting(kFileName, ConfigFile::Access::Edit,
+                       std::chrono::seconds(30));
+    EXPECT_EQ(waiting.Load().SysopName, FitToWidth("Joe Sysop", 30));
+    EXPECT_TRUE(holder.released());
+    releaser.join();
+    // And it holds both locks now.
+    EXPECT_EQ(ErrorOf([] { LoadFile(); }),
+              (ProgramError{70, Place::LoadLock, 0, Cause::HeldByEditor}));
+  }
+}
+
+// Writers that each change a value of their own at the same time, each
+// waiting for the others' locks: every change lands, none is lost to a
+// writer that read the file before another's save and wrote after it.
+TEST_F(ConfigFileTest, NoUpdateIsLostBetweenWritersAtOnce) {
+  constexpr int kRounds = 40;
+  // Each writer counts up in a field of its own.
+  constexpr std::size_t kCounted[] = {1, 7, 10, 0};
+  WriteFile(kFileName, BuildSaveImage({"0", "0", "Y", "N", "Y", "10", "99", "0",
+                                       "50", "3", "0", "Y"})
+                           .bytes);
+  std::vector<pid_t> writers;
+  for (const std::size_t field : kCounted) {
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      for (int round = 0; round < kRounds; ++round) {
+        const auto lost = ErrorOf([&] {
+          ConfigFile file(kFileName, ConfigFile::Access::Edit,
+                          std::chrono::seconds(60));
+          const ConfigRecord record = file.Load();
+          FieldTexts texts;
+          for (std::size_t i = 0; i < kFieldCount; ++i) {
+            texts[i] = record.Field(i);
+          }
+          texts[field] = std::to_string(std::stoi(texts[field]) + 1);
+          file.SaveConfig(texts);
+        });
+        if (lost) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    writers.push_back(writer);
+  }
+  for (const pid_t writer : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const ConfigRecord record = LoadFile();
+  for (const std::size_t field : kCounted) {
+    SCOPED_TRACE(kFields[field].name);
+    EXPECT_EQ(record.Field(field),
+              FitToWidth(std::to_string(kRounds), kFields[field].width));
+  }
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{kFileName});
 }
 
 // A file opened for reading only is read beside a running editor, and one
@@ -580,6 +787,8 @@ TEST_F(ConfigFileTest, SaveThatHitsTheSizeLimitLeavesTheFileAsItWas) {
         SaveUnderSizeLimit(texts, c.limit),
         (ProgramError{61, Place::SaveWrite, c.line, Cause::System, EFBIG}));
     EXPECT_EQ(ReadFile(kFileName), old);
+    // Nor is the new file, half written, left beside it.
+    EXPECT_EQ(DirectoryNames(), std::vector<std::string>{kFileName});
   }
 
   // With no file of that name before the save, there is none after it
@@ -587,7 +796,7 @@ TEST_F(ConfigFileTest, SaveThatHitsTheSizeLimitLeavesTheFileAsItWas) {
   WriteFile(kFileName, old);
   EXPECT_EQ(SaveUnderSizeLimit(texts, 20, /*remove_first=*/true),
             (ProgramError{61, Place::SaveWrite, 1, Cause::System, EFBIG}));
-  EXPECT_FALSE(std::filesystem::exists(kFileName));
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{});
 
   WriteFile(kFileName, old);
   EXPECT_EQ(SaveUnderSizeLimit(texts, image.bytes.size()), std::nullopt);
@@ -599,6 +808,79 @@ TEST_F(ConfigFileTest, SaveThatHitsTheSizeLimitLeavesTheFileAsItWas) {
 // twelve after it, never a mix of both, a cut-off file or an error. The two
 // versions differ in every value and in length, so the file grows and
 // shrinks.
+// Readers that take no lock read the file whole, over and over, while
+// saves make it grow and shrink by a long first line: each read finds the
+// bytes of one save or of the other, never a mix, never a file cut short.
+TEST_F(ConfigFileTest, ReadersWithoutALockNeverCatchASaveHalfDone) {
+  FieldTexts long_version = SomeTexts();
+  long_version[0] = std::string(60000, 'L');
+  long_version[5] = "Level 100 new users";
+  const FieldTexts short_version = SomeTexts();
+  const FieldTexts* versions[] = {&short_version, &long_version};
+  const std::string images[] = {BuildSaveImage(*versions[0]).bytes,
+                                BuildSaveImage(*versions[1]).bytes};
+  WriteFile(kFileName, images[0]);
+  // The saves made so far, counted by the saver where the readers see it.
+  void* shared =
+      ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE,
+             MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* saves = new (shared) std::atomic<int>(0);
+
+  const pid_t saver = ::fork();
+  ASSERT_GE(saver, 0);
+  if (saver == 0) {
+    for (int save = 1;; ++save) {
+      if (ErrorOf([&] { LoadAndSave(*versions[save % 2]); })) ::_exit(1);
+      ++*saves;
+    }
+  }
+  constexpr int kReads = 40000;
+  constexpr int kSaves = 2000;
+  std::atomic<int> reads = 0;
+  std::atomic<int> seen[2] = {0, 0};
+  std::atomic<int> torn = 0;
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  std::vector<std::thread> readers;
+  for (int reader = 0; reader < 4; ++reader) {
+    readers.emplace_back([&] {
+      std::string bytes;
+      char chunk[16384];
+      // Bounded, should the saver stop short.
+      while ((reads++ < kReads || *saves < kSaves) &&
+             std::chrono::steady_clock::now() < give_up) {
+        bytes.clear();
+        const int fd = ::open(kFileName, O_RDONLY | O_CLOEXEC);
+        ssize_t got = 0;
+        while (fd >= 0 && (got = ::read(fd, chunk, sizeof chunk)) > 0) {
+          bytes.append(chunk, static_cast<std::size_t>(got));
+        }
+        if (fd >= 0) ::close(fd);
+        if (fd >= 0 && got == 0 && bytes == images[0]) {
+          ++seen[0];
+        } else if (fd >= 0 && got == 0 && bytes == images[1]) {
+          ++seen[1];
+        } else {
+          ++torn;
+        }
+      }
+    });
+  }
+  for (std::thread& reader : readers) reader.join();
+  ::kill(saver, SIGKILL);
+  int status = 0;
+  ::waitpid(saver, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the saver failed: " << status;
+  EXPECT_GE(*saves, kSaves);
+  EXPECT_EQ(torn, 0) << "reads of neither save, of " << reads << " during "
+                     << *saves << " saves";
+  // Both versions were read many times over, so the saves ran all along.
+  EXPECT_GT(seen[0], 100);
+  EXPECT_GT(seen[1], 100);
+  ::munmap(shared, sizeof(std::atomic<int>));
+}
+
 // A reader that takes no lock, such as the verifier, may look at the file
 // at any moment of a save. Inside one system call the kernel makes no
 // promise (a buffered read can see a write half copied, for a moment of

@@ -58,6 +58,15 @@ TEST(Screen, TabOrderIsTheFieldsInScreenOrder) {
   }
 }
 
+TEST(Screen, EachFieldIsKnownByTheLabelInItsRow) {
+  for (int n = 1; n <= 12; ++n) {
+    SCOPED_TRACE(n);
+    // Row n of the layout's labels, after the title, stands beside Text<n>.
+    EXPECT_EQ(LabelBeside(TextIndex(n)), kLayoutLabels[n].caption);
+  }
+  EXPECT_THROW(LabelBeside(ControlIndex("Label1")), std::logic_error);
+}
+
 TEST(Screen, SelectionFollowsTheFocus) {
   ScriptedForm1 run;
   run.form.HandleKey({terminal::Key::Tab});

@@ -37,6 +37,9 @@ TEST(CheckValue, EachFieldTakesWhatItsKeysType) {
   const Charset utf8 = Charset::Utf8();
   const Charset latin1 = Latin1();
   const Charset ascii = Charset::Ascii();
+  const std::optional<Charset> found_big5 = terminal::CharsetFromIconv("BIG5");
+  ASSERT_TRUE(found_big5.has_value()) << "iconv cannot convert BIG5";
+  const Charset& big5 = *found_big5;
   const std::string thirty(30, 'x');
   const std::string digits_only = "takes digits only";
   const std::string printable =
@@ -60,6 +63,11 @@ TEST(CheckValue, EachFieldTakesWhatItsKeysType) {
       {"not UTF-8", kSysopName, "Zo\xEB", utf8, std::nullopt, printable},
       {"no upper half in ASCII", kSysopName, "Zoë", ascii, std::nullopt,
        printable},
+      // Read a whole character at a time, as the form reads them typed.
+      {"Big5 to code page 437", kSysopName, "\xA1\xD3\xA2\x77", big5,
+       "\xF1\xC4", ""},
+      {"a Big5 character code page 437 lacks", kSysopName, "\xB3\x5C", big5,
+       std::nullopt, printable},
       {"a character code page 437 lacks", kSysopName, "5 €", utf8, std::nullopt,
        printable},
       {"a control picture is no typed character", kSysopName, "a☺", utf8,
