@@ -122,8 +122,10 @@ int AskCommand(const CommandLine& line) {
         }
         // SIGINT, blocked outside the waits, is held off until the save is
         // done: the file is never left half written.
-        file.SaveConfig(state.texts);
-        SayLast(said + std::string(kSavedLine));
+        const config::SaveOutcome outcome = file.SaveConfig(state.texts);
+        SayLast(said + std::string(outcome == config::SaveOutcome::Written
+                                       ? kSavedLine
+                                       : kUnchangedLine));
         return kExitSuccess;
       },
       ReportTo::Console);

@@ -65,7 +65,10 @@ std::string Greeting(const AskState& state, std::string_view path,
 AskReply TakeAnswer(const AskState& state, const Answer& answer,
                     const terminal::Charset& charset);
 
-// Said once the save that y asked for is done.
+// Said once the save that y asked for is done: the file written, or found
+// to hold those bytes already and left untouched.
 inline constexpr std::string_view kSavedLine = "Saved.\n";
+inline constexpr std::string_view kUnchangedLine =
+    "The file holds these values already; nothing was written.\n";
 
 }  // namespace editor

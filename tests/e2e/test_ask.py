@@ -40,6 +40,7 @@ SAVE_KEYS = ("y saves the values listed; n leaves and writes nothing; < goes "
 SAVE = "Save? [y/n] "
 NOTHING_WRITTEN = "Nothing was written.\n"
 SAVED = "Saved.\n"
+UNCHANGED = "The file holds these values already; nothing was written.\n"
 REPORT = "\r\n%s in module FORM1    at address %s\r\n"
 
 
@@ -276,7 +277,7 @@ class AskTest(unittest.TestCase):
         dialogue = [("", None, asked(n + 1, values[n + 1]))
                     for n in range(11)]
         dialogue += [("", None, "No setting changed.\n" + SAVE),
-                     ("y", None, SAVED)]
+                     ("y", None, UNCHANGED)]
         run = piped(["--ask"], answers(dialogue), board.dir)
         self.assertEqual((run.returncode, run.stdout.decode(), run.stderr),
                          (0, transcript(dialogue, echoed=False), b""))
@@ -291,6 +292,7 @@ class AskTest(unittest.TestCase):
         before = snapshot(board.path)
         run = piped(["--ask"], b".\ny\n", board.dir)
         self.assertEqual(run.returncode, 0)
+        self.assertTrue(run.stdout.decode().endswith(UNCHANGED))
         self.assertEqual(snapshot(board.path), before)
 
     def test_a_kept_padded_value_is_saved_as_the_form_saves_it(self):
@@ -359,15 +361,15 @@ class AskTest(unittest.TestCase):
         self.assertEqual(snapshot(board.path), before)
 
     def test_ctrl_c_during_the_save_is_held_off_until_it_is_done(self):
-        # The save's last step that changes the file, the cut of an old tail
-        # longer than the new content, held up for a while under strace; a
-        # Ctrl+C that came then and ended the run would leave the new lines
-        # followed by the rest of the old file.
+        # The save's step that gives the new file the name, held up for a
+        # while under strace; a Ctrl+C that came then and ended the run
+        # would leave the old file, the answer y lost.
         strace = harness.tool("strace", "strace")
         board = self.board()
+        old = board.read()
         line = self.line(board, command=[
-            strace, "-qq", "-o", os.devnull, "-e", "trace=ftruncate",
-            "-e", "inject=ftruncate:delay_enter=2000000", PROGRAM, "--ask"])
+            strace, "-qq", "-o", os.devnull, "-e", "trace=renameat2",
+            "-e", "inject=renameat2:delay_enter=2000000", PROGRAM, "--ask"])
         line.type("Ann")
         line.type(".")
         line.wait_for_prompt()
@@ -376,9 +378,11 @@ class AskTest(unittest.TestCase):
         line.type("y")
 
         def in_the_save():
-            with open(board.path, "rb") as f:
-                written = f.read().startswith(b"Ann\r\n")
-            return written and self.stopped(program)
+            # The new file is there beside the old only while a save runs.
+            beside = [name for name in os.listdir(board.dir)
+                      if name.startswith(".CALLBACK.CFG.")]
+            return bool(beside) and self.stopped(program) and \
+                board.read() == old
         line.wait_for(in_the_save, "the save, held up before its cut")
         os.kill(program, signal.SIGINT)
         status, said, errors = line.finish()
