@@ -38,7 +38,7 @@ int InitCommand(const CommandLine& line) {
         made = true;
         return kExitSuccess;
       case config::Creation::Exists:
-        Complain(named + " is there already; --init never overwrites a file");
+        Complain(named + " exists already; --init never overwrites a file");
         return kExitAlreadyThere;
       case config::Creation::Link:
         break;

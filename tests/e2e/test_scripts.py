@@ -396,7 +396,7 @@ class InitDirectoryTest(ScriptTest):
         self.assertEqual(sorted(os.listdir(parent.dir)), ["board"])
         # A second --init finds the file there.
         self.expect(run(["--init", board]), 1, b"",
-                    ("callback-config: '%s/CALLBACK.CFG' is there already; "
+                    ("callback-config: '%s/CALLBACK.CFG' exists already; "
                      "--init never overwrites a file\n" % board).encode())
 
 

@@ -438,7 +438,7 @@ class InitTest(SettingsTest):
         def a_file(board):
             with open(board.path, "wb") as f:
                 f.write(b"mine\r\n")
-            return "is there already; --init never overwrites a file"
+            return "exists already; --init never overwrites a file"
 
         def a_dangling_link(board):
             os.symlink("elsewhere.cfg", board.path)
