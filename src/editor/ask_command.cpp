@@ -86,49 +86,48 @@ int AskCommand(const CommandLine& line) {
   // prompt's line; elsewhere the answer is unseen and a line end is said.
   const bool echoed = console.input && console.output;
   int signal_number = 0;
-  const int status = ReportingErrors(
-      path,
-      [&] {
-        config::ConfigFile file(path);
-        AskState state = StartAsking(file.Load());
-        std::string said = Greeting(state, path, charset, LocaleIsUtf8());
-        TypedLines lines;
-        while (state.stage == AskStage::Asking ||
-               state.stage == AskStage::Confirming) {
-          const Io io = Say(said);
-          if (io == Io::Failed) {
-            ComplainOfWrite();
-            return kExitError;
-          }
-          TypedLine typed;
-          Answer answer{Answer::Kind::Interrupted, {}};
-          if (io == Io::Done) answer.kind = NextLine(lines, typed);
-          if (answer.kind == Answer::Kind::Interrupted) {
-            signal_number = terminal::TakeSignals().terminate;
-            if (signal_number != SIGINT) return kExitError;
-          }
-          answer.line = typed.text;
-          AskReply reply = TakeAnswer(state, answer, charset);
-          state = std::move(reply.state);
-          const bool line_typed = answer.kind == Answer::Kind::Line ||
-                                  answer.kind == Answer::Kind::TooLong;
-          said.clear();
-          if (!echoed || !line_typed) said += '\n';
-          said += reply.said;
-        }
-        if (state.stage == AskStage::Leave) {
-          SayLast(said);
-          return kExitLeftWithoutSaving;
-        }
-        // SIGINT, blocked outside the waits, is held off until the save is
-        // done: the file is never left half written.
-        const config::SaveOutcome outcome = file.SaveConfig(state.texts);
-        SayLast(said + std::string(outcome == config::SaveOutcome::Written
-                                       ? kSavedLine
-                                       : kUnchangedLine));
-        return kExitSuccess;
-      },
-      ReportTo::Console);
+  const auto ask = [&] {
+    config::ConfigFile file(path);
+    AskState state = StartAsking(file.Load());
+    std::string said = Greeting(state, path, charset, LocaleIsUtf8());
+    TypedLines lines;
+    while (state.stage == AskStage::Asking ||
+           state.stage == AskStage::Confirming) {
+      const Io io = Say(said);
+      if (io == Io::Failed) {
+        ComplainOfWrite();
+        return kExitError;
+      }
+      TypedLine typed;
+      Answer answer{Answer::Kind::Interrupted, {}};
+      if (io == Io::Done) answer.kind = NextLine(lines, typed);
+      if (answer.kind == Answer::Kind::Interrupted) {
+        signal_number = terminal::TakeSignals().terminate;
+        if (signal_number != SIGINT) return kExitError;
+      }
+      answer.line = typed.text;
+      AskReply reply = TakeAnswer(state, answer, charset);
+      state = std::move(reply.state);
+      const bool line_typed = answer.kind == Answer::Kind::Line ||
+                              answer.kind == Answer::Kind::TooLong;
+      said.clear();
+      if (!echoed || !line_typed) said += '\n';
+      said += reply.said;
+    }
+    if (state.stage == AskStage::Leave) {
+      SayLast(said);
+      return kExitLeftWithoutSaving;
+    }
+    // SIGINT, blocked outside the waits, is held off until the save is
+    // done: the file is never left half written.
+    const config::SaveOutcome outcome = file.SaveConfig(state.texts);
+    SayLast(said + std::string(outcome == config::SaveOutcome::Written
+                                   ? kSavedLine
+                                   : kUnchangedLine));
+    return kExitSuccess;
+  };
+  // Answered by a person at the console, as the form is: its report.
+  const int status = ReportingErrors(path, ask, ReportTo::Console);
   if (signal_number != 0 && signal_number != SIGINT) {
     terminal::EndBySignal(signal_number);
   }
