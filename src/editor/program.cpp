@@ -75,7 +75,8 @@ RunOutcome Run(const std::string& config_path, bool view) {
     form.Show();
     const std::string term = environment.term.value_or("");
     forms::EventLoop loop(form, *tty, output,
-                          terminal::TerminalTypeOf(environment.terminfo), term);
+                          terminal::TerminalTypeOf(environment.terminfo, term),
+                          term);
     const int signal_number = loop.Run();
     if (signal_number == 0) {
       // The form was unloaded (F10): the run ends as when the event loop

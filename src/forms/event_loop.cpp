@@ -85,10 +85,12 @@ void EventLoop::Adopt(const terminal::TerminalSetup& setup) {
   context.keys = keys_;
   context.bare_08_is_ctrl_backspace = setup.bare_08_is_ctrl_backspace;
   ReadInCharset(output_, context);
+  input_.SetMultiplexed(setup.multiplexer);
 }
 
 void EventLoop::Switch(const terminal::TerminalSetup& setup) {
-  const std::string on = terminal::EnterBytes(modes_, setup.modes);
+  const std::string on = terminal::OffBytes(modes_, setup.modes) +
+                         terminal::EnterBytes(modes_, setup.modes);
   modes_ = setup.modes;
   // A crash from here on undoes the new modes too.
   tty_.SetLeaveBytes(terminal::LeaveBytes(modes_));

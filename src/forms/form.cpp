@@ -312,17 +312,26 @@ terminal::CellGrid Form::Draw() const {
 
 terminal::Cursor Form::CursorState() const {
   terminal::Cursor cursor;
-  // The panel covers the fields: no caret shows through it.
-  if (!visible_ || focus_ < 0 || help_shown_) {
+  if (!visible_ || focus_ < 0) {
     cursor.visible = false;
+    return cursor;
+  }
+  cursor.shape = edit_.overwrite ? terminal::CursorShape::Block
+                                 : terminal::CursorShape::Underline;
+  // The panel covers the fields: the cursor stands on its first line, where
+  // a screen reader, which follows the cursor, begins reading.
+  if (help_shown_) {
+    const ControlSpec& form = *controls_.front().spec;
+    const KeyHelpStart start =
+        KeyHelpFirstLine({form.height, form.width}, key_help_);
+    cursor.row = start.row;
+    cursor.column = start.column;
     return cursor;
   }
   const ControlSpec& spec = *controls_[static_cast<std::size_t>(focus_)].spec;
   const TextBox& box = Box(focus_);
   cursor.row = spec.top;
   cursor.column = spec.left + static_cast<int>(box.caret() - box.scroll());
-  cursor.shape = edit_.overwrite ? terminal::CursorShape::Block
-                                 : terminal::CursorShape::Underline;
   return cursor;
 }
 

@@ -77,7 +77,9 @@ terminal::Screen FormScreen(const terminal::CellGrid& form_cells,
     screen.cells.Put(static_cast<int>(i), 0, rows[i],
                      terminal::kDefaultColours);
   }
-  screen.cursor.visible = false;
+  // On the notice's first line, where a screen reader, which follows the
+  // cursor, begins reading.
+  screen.cursor = {!rows.empty(), 0, 0, cursor.shape};
   return screen;
 }
 

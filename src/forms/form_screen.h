@@ -26,7 +26,7 @@ std::vector<std::string> SmallTerminalNotice(
 // The screen for a terminal of that size. Its cells are at most the
 // form's, whatever the terminal's size; the notice is wrapped at spaces to
 // the terminal's width (a word wider than that is broken) and cut at its
-// last row, and the cursor hidden while it shows.
+// last row, and the cursor at the start of its first line while it shows.
 terminal::Screen FormScreen(const terminal::CellGrid& form_cells,
                             const terminal::Cursor& cursor,
                             terminal::Size terminal_size,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "terminal/cell_grid.h"
+#include "terminal/tty.h"
 
 namespace forms {
 
@@ -27,6 +28,16 @@ struct KeyHelpRow {
 // grid is cut at its edges.
 void DrawKeyHelp(terminal::CellGrid& grid, std::span<const KeyHelpRow> rows,
                  std::uint16_t attr);
+
+// Where the panel's first line begins in a grid of that size, kept inside
+// it: while the panel shows, the cursor stands there, so that a screen
+// reader, which follows the cursor, reads the panel from its first line.
+struct KeyHelpStart {
+  int row = 0;
+  int column = 0;
+};
+KeyHelpStart KeyHelpFirstLine(terminal::Size grid,
+                              std::span<const KeyHelpRow> rows);
 
 // The rows that leave, one line each, as "Escape: save and leave".
 std::vector<std::string> LeavingKeyLines(std::span<const KeyHelpRow> rows);

@@ -22,6 +22,12 @@ void InputStream::Add(std::string_view bytes, Time now) {
       !ContinuesEscape(bytes[0])) {
     escape_length_ = Rest().size();
   }
+  // Through a multiplexer the same bytes at once are Escape and a key
+  // typed quickly after it; ESC before ESC stays Alt on what follows.
+  if (wait_ == Wait::AtOnce && multiplexed_ && LoneEscape() &&
+      Rest().size() == 1 && bytes[0] != '\x1b' && !ContinuesEscape(bytes[0])) {
+    escape_takes_key_ = true;
+  }
   pending_.append(bytes);
   last_byte_ = now;
   // More came: whether it is all there is looked at afresh.
@@ -33,11 +39,26 @@ std::string_view InputStream::Rest() const {
 }
 
 InputEvent InputStream::Take(const Decoded& decoded) {
+  // Escape pressed twice within a multiplexer's wait comes as ESC ESC, the
+  // bytes of Alt+Escape.
+  const bool double_escape =
+      multiplexed_ && Rest().substr(0, decoded.used) == "\x1b\x1b";
   decoded_ += decoded.used;
   escape_length_ -= std::min(escape_length_, decoded.used);
   context_.skip = decoded.skip;
   wait_ = Wait::None;
   const InputEvent& event = decoded.event;
+  // An ESC and a key at once through a multiplexer: the Escape key, with
+  // the key consumed; unless the terminal's entry names those bytes as a
+  // key of their own (the Linux console's ESC Tab is Shift+Tab).
+  if ((std::exchange(escape_takes_key_, false) &&
+       (event.kind == InputEvent::Kind::Ignored ||
+        (event.kind == InputEvent::Kind::Key &&
+         (event.key.mods & kAlt) != 0))) ||
+      (double_escape && event.kind == InputEvent::Kind::Key &&
+       event.key.key == Key::Escape)) {
+    return Decode("\x1b", context_, /*ended=*/true).event;
+  }
   switch (event.kind) {
     case InputEvent::Kind::PasteBegin:
       context_.in_paste = true;

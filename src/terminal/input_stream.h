@@ -14,6 +14,15 @@
 // after the Escape key, which it confirms at once (over a slow link such a
 // key can come before the answer). A terminal that did not answer the
 // request at start gets the classic timed wait instead.
+//
+// A multiplexer between the terminal and the program (tmux, GNU screen)
+// holds a lone ESC for a wait of its own and, when the next key comes
+// within it, hands both on in one write: the bytes of Alt and that key.
+// There an ESC followed at once by a byte that no sequence goes on with is
+// taken as the Escape key (ESC ESC too, where no sequence follows), and
+// the key behind it is consumed with it:
+// losing a pressed Escape would type the key into the form and make the
+// next Escape save what the user never meant.
 #pragma once
 
 #include <chrono>
@@ -73,6 +82,10 @@ class InputStream {
   // How many bytes the next read may take.
   std::size_t ReadSize() const;
 
+  // Whether a multiplexer is between: from then on an ESC and a key in
+  // one read are the Escape key, with that key consumed.
+  void SetMultiplexed(bool multiplexed) { multiplexed_ = multiplexed; }
+
   // An answer is owed and still expected: ending the run now would let it
   // land in the user's shell as typed text.
   bool AnswerDue(Time now) const;
@@ -104,6 +117,10 @@ class InputStream {
   // The first bytes of the rest: a lone ESC that a later byte showed to be
   // the Escape key (or ESC ESC, Alt+Escape).
   std::size_t escape_length_ = 0;
+  // The lone ESC pending came through a multiplexer with a key right
+  // behind it: the next event, ESC and that key, is the Escape key.
+  bool escape_takes_key_ = false;
+  bool multiplexed_ = false;
   Wait wait_ = Wait::None;
   Time at_once_{};
   Time last_byte_{};

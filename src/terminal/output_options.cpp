@@ -13,21 +13,11 @@
 #include <vector>
 
 #include "terminal/cp437.h"
+#include "terminal/cp437_terminals.h"
 #include "terminal/terminal_type.h"
 
 namespace terminal {
 namespace {
-
-// Clients of bulletin boards that show code page 437 itself.
-constexpr struct {
-  std::string_view name;
-  bool prefix;  // also every name that starts with it
-} kCp437Terminals[] = {
-    {"syncterm", true},
-    {"ansi-bbs", false},
-    {"ansi", false},
-    {"pcansi", true},
-};
 
 // Set names as iconv and nl_langinfo spell them, compared without case
 // and punctuation ("UTF-8", "utf8").
@@ -117,14 +107,6 @@ bool IsUtf8Codeset(std::string_view codeset) {
   return CharsetOf(codeset) == CharsetChoice::Utf8;
 }
 
-bool NamesCp437Terminal(std::string_view term) {
-  return std::any_of(std::begin(kCp437Terminals), std::end(kCp437Terminals),
-                     [term](const auto& row) {
-                       return row.prefix ? term.starts_with(row.name)
-                                         : term == row.name;
-                     });
-}
-
 OutputChoice ChooseOutput(const OutputEnvironment& environment) {
   OutputChoice choice;
   const std::string_view term =
@@ -138,6 +120,10 @@ OutputChoice ChooseOutput(const OutputEnvironment& environment) {
   choice.linux_console = term == "linux";
   // GNU screen erases in the default colours unless its bce option is on.
   choice.background_erase = !term.starts_with("screen");
+  // am without xenl. A client of bulletin boards that TERM names without
+  // an entry is one of them: ANSI.SYS wraps so.
+  choice.immediate_wrap = entry.found ? entry.Flag("am") && !entry.Flag("xenl")
+                                      : NamesCp437Terminal(term);
   return choice;
 }
 
@@ -149,7 +135,8 @@ OutputEnvironment ReadOutputEnvironment() {
     const std::span<const std::string_view> keys = TerminfoCapabilities();
     std::vector<std::string_view> wanted(keys.begin(), keys.end());
     wanted.push_back("cup");
-    environment.terminfo = ReadTerminfo(term, wanted);
+    constexpr std::string_view kWrapFlags[] = {"am", "xenl"};
+    environment.terminfo = ReadTerminfo(term, wanted, kWrapFlags);
   }
   const char* no_color = std::getenv("NO_COLOR");
   environment.no_color = no_color != nullptr && *no_color != '\0';
@@ -186,6 +173,7 @@ OutputOptions MakeOutputOptions(const OutputChoice& choice,
   options.colour = choice.colour;
   options.linux_console = choice.linux_console;
   options.background_erase = choice.background_erase;
+  options.immediate_wrap = choice.immediate_wrap;
   return options;
 }
 

@@ -23,13 +23,18 @@ struct OutputOptions {
   // unless its bce option is on: clear this there, and every coloured blank
   // is then written as a space.
   bool background_erase = true;
+  // A glyph in the last column moves the cursor on at once (autowrap
+  // without the delayed wrap of xterm's kind: ANSI-BBS clients, SyncTERM),
+  // so one in the bottom-right cell would scroll the screen: that cell is
+  // only ever erased.
+  bool immediate_wrap = false;
 };
 
 // What the environment says, as plain values.
 struct OutputEnvironment {
   std::optional<std::string> term;  // TERM; nullopt when unset
-  // TERM's entry: whether there is one, its colours and cup here, its key
-  // strings for TerminalTypeOf.
+  // TERM's entry: whether there is one, its colours, cup, am and xenl
+  // here, its key strings for TerminalTypeOf.
   TerminfoEntry terminfo;
   bool no_color = false;  // NO_COLOR set to a non-empty value
   // The locale's character set as nl_langinfo(CODESET) names it.
@@ -47,13 +52,10 @@ struct OutputChoice {
   bool colour = true;
   bool linux_console = false;
   bool background_erase = true;
+  bool immediate_wrap = false;
 
   friend bool operator==(const OutputChoice&, const OutputChoice&) = default;
 };
-
-// Whether TERM names a client of bulletin boards that shows code page 437
-// itself.
-bool NamesCp437Terminal(std::string_view term);
 
 // Pure. A TERM that names no entry, or none at all, is taken to be
 // xterm-compatible, in colour.

@@ -20,7 +20,14 @@
 // - Autowrap is never relied on: a glyph in the terminal's last column
 //   leaves the cursor in the pending-wrap state, after which only an
 //   absolute move is sent, and a frame that ends in that state ends with
-//   one.
+//   one. Where the terminal wraps at once instead, the bottom-right cell
+//   would scroll the screen: it is only erased, and a glyph meant for it
+//   is left out.
+// - A cell that already shows what it should is never written again, where
+//   what the terminal shows is known: a screen reader speaks what is
+//   written. Only a frame that begins with an erase of the whole screen,
+//   where every cell is new, writes over cells already right when that is
+//   cheaper than a move. An erase may still pass over blanks that stay.
 // - The terminal beyond the cells is blank in its own colours: an erase
 //   that reaches it (ED, or EL in a terminal wider than the cells) is sent
 //   only in those colours.
@@ -154,7 +161,8 @@ void PaintCells(const Frame& frame, const std::vector<Look>& target,
     for (std::size_t column = 0; column < columns; ++column) {
       const bool differs = !Same(row_shown[column], row_target[column]);
       dirty[column] =
-          differs && (layer == kNoLayer || row_target[column].attr == layer);
+          differs && (layer == kNoLayer || row_target[column].attr == layer) &&
+          MayPaint(frame, row, static_cast<int>(column), row_target[column]);
       open = open || differs;
       any = any || dirty[column];
     }
@@ -246,9 +254,13 @@ std::string Finish(const Frame& frame, const Plan& plan, bool known,
 
 std::string Diff(const Screen& shown, const Screen& next,
                  const OutputOptions& options, std::uint16_t& pen) {
-  const Frame frame{options, next.cells.rows(), next.cells.columns(),
-                    next.TerminalRows(), next.TerminalColumns()};
   const bool known = Known(shown, next);
+  const Frame frame{options,
+                    next.cells.rows(),
+                    next.cells.columns(),
+                    next.TerminalRows(),
+                    next.TerminalColumns(),
+                    /*rewrite=*/!known};
   const TermState start = StartState(shown, known, pen);
   Cursor cursor = next.cursor;
   cursor.row = std::clamp(cursor.row, 0, std::max(frame.terminal_rows - 1, 0));

@@ -10,6 +10,19 @@ bool CanErase(const Frame& frame, std::uint16_t attr, bool to_row_end) {
   return frame.options.colour && frame.options.background_erase && !beyond;
 }
 
+namespace {
+
+bool BottomRight(const Frame& frame, int row, int column) {
+  return row == frame.terminal_rows - 1 && column == frame.terminal_columns - 1;
+}
+
+}  // namespace
+
+bool MayPaint(const Frame& frame, int row, int column, Look look) {
+  return !frame.options.immediate_wrap || !BottomRight(frame, row, column) ||
+         (IsBlank(look) && CanErase(frame, look.attr, false));
+}
+
 void Painter::EraseScreen(std::uint16_t attr) {
   SetPen(ChoosePen(state_.pen, {Need::Erase, attr}));
   out_->append("\x1b[2J");
@@ -98,7 +111,9 @@ std::size_t Painter::ReachCost(const RowJob& job, int from, int to,
   const TermState there{job.row, from, false, pen};
   const std::size_t move = ChooseMove(there, job.row, to).size;
   const std::size_t cost =
-      std::min(move, WriteThroughCost(job.target, from, to, pen, move));
+      frame_->rewrite
+          ? std::min(move, WriteThroughCost(job.target, from, to, pen, move))
+          : move;
   const Look look = job.target[to];
   return cost +
          PenCost(pen, {IsBlank(look) ? Need::Blank : Need::Glyph, look.attr});
@@ -107,7 +122,8 @@ std::size_t Painter::ReachCost(const RowJob& job, int from, int to,
 void Painter::GoTo(const RowJob& job, int column) {
   const Move move = ChooseMove(state_, job.row, column);
   if (move.size == 0) return;
-  if (state_.row == job.row && !state_.pending_wrap && state_.column < column &&
+  if (frame_->rewrite && state_.row == job.row && !state_.pending_wrap &&
+      state_.column < column &&
       WriteThroughCost(job.target, state_.column, column, state_.pen,
                        move.size) < move.size) {
     WriteCells(job.target, state_.column, column);
@@ -134,8 +150,9 @@ void Painter::WriteCells(const Look* target, int from, int to) {
 // Pre: the cursor is at `start`, a dirty blank. Paints the run of blanks
 // of its background that begins there, up to its last dirty cell, with
 // spaces or an erase (ECH, or EL when the run reaches the row's end),
-// whichever costs less with what follows. Returns the column painting goes
-// on from; an EL sets erased_from.
+// whichever costs less with what follows; spaces go over its first dirty
+// cells only, unless the frame may rewrite. Returns the column painting
+// goes on from; an EL sets erased_from.
 int Painter::PaintBlanks(const RowJob& job, int start, int& erased_from) {
   const int columns = frame_->columns;
   const bool colour = frame_->options.colour;
@@ -149,15 +166,30 @@ int Painter::PaintBlanks(const RowJob& job, int start, int& erased_from) {
     ++end;
   }
   const int count = last_dirty + 1 - start;
+  int spaces_end = last_dirty + 1;
+  if (!frame_->rewrite) {
+    spaces_end = start;
+    while (spaces_end <= last_dirty && job.dirty[spaces_end]) ++spaces_end;
+  }
+  // Spaces up to the bottom-right cell would scroll where the terminal
+  // wraps at once; MayPaint let that cell be dirty only for an erase.
+  const bool spaces = !frame_->options.immediate_wrap ||
+                      !BottomRight(*frame_, job.row, spaces_end - 1);
+  // The next cell to paint after the erase, and after the spaces.
   int next = last_dirty + 1;
   while (next < columns && !job.dirty[next]) ++next;
+  int next_after_spaces = spaces_end;
+  while (next_after_spaces < columns && !job.dirty[next_after_spaces]) {
+    ++next_after_spaces;
+  }
 
   const std::uint16_t space_pen =
       ChoosePen(state_.pen, {Need::Blank, first.attr});
-  std::size_t space_cost =
-      SgrSize(state_.pen, space_pen, colour) + static_cast<std::size_t>(count);
-  if (next < columns)
-    space_cost += ReachCost(job, last_dirty + 1, next, space_pen);
+  std::size_t space_cost = SgrSize(state_.pen, space_pen, colour) +
+                           static_cast<std::size_t>(spaces_end - start);
+  if (next_after_spaces < columns) {
+    space_cost += ReachCost(job, spaces_end, next_after_spaces, space_pen);
+  }
 
   // EL where the run reaches the row's end and it may, else ECH.
   const bool to_end = end == columns && CanErase(*frame_, first.attr, true);
@@ -171,7 +203,7 @@ int Painter::PaintBlanks(const RowJob& job, int start, int& erased_from) {
     if (next < columns && !to_end) {
       erase_cost += ReachCost(job, start, next, erase_pen);
     }
-    if (erase_cost < space_cost) {
+    if (erase_cost < space_cost || !spaces) {
       SetPen(erase_pen);
       out_->append(erase.view());
       if (!to_end) return last_dirty + 1;
@@ -180,8 +212,8 @@ int Painter::PaintBlanks(const RowJob& job, int start, int& erased_from) {
     }
   }
   SetPen(space_pen);
-  WriteCells(job.target, start, last_dirty + 1);
-  return last_dirty + 1;
+  WriteCells(job.target, start, spaces_end);
+  return spaces_end;
 }
 
 }  // namespace terminal

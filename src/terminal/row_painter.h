@@ -39,12 +39,22 @@ struct Frame {
   int columns = 0;
   int terminal_rows = 0;
   int terminal_columns = 0;
+  // The frame begins with the whole screen erased, so every cell is new to
+  // whoever reads it: cells already right may be written again to move
+  // over them. Otherwise a cell the frame before showed as it is now is
+  // never written again, since a screen reader speaks what is written.
+  bool rewrite = false;
 };
 
 // Whether an erase can leave blanks of attr: an erase fills in the
 // pen's background (only where the terminal does that, and never without
 // colour), and to the end of a row also the terminal's cells beyond ours.
 bool CanErase(const Frame& frame, std::uint16_t attr, bool to_row_end);
+
+// Whether the cell may be painted as look. On a terminal that wraps at once
+// a glyph in the bottom-right cell scrolls the screen: there only a blank
+// that an erase can leave is painted, by that erase.
+bool MayPaint(const Frame& frame, int row, int column, Look look);
 
 // One row to paint. dirty marks the cells to paint.
 struct RowJob {

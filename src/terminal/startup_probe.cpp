@@ -1,6 +1,7 @@
 #include "terminal/startup_probe.h"
 
 #include "terminal/charset.h"
+#include "terminal/cp437_terminals.h"
 
 namespace terminal {
 namespace {
@@ -10,6 +11,8 @@ constexpr int kAny = -1;
 // PuTTY's secondary device attributes: type 0, "version" 136.
 constexpr int kPuttyType = 0;
 constexpr int kPuttyVersion = 136;
+// GNU screen's: type 83, 'S'.
+constexpr int kScreenType = 83;
 
 // Which reply tells which fact. mode and value must match unless kAny.
 struct ReplyRow {
@@ -31,6 +34,8 @@ constexpr ReplyRow kReplyRows[] = {
     {Reply::Kind::TerminalName, kAny, Reply::kXterm, &ProbeAnswers::xterm},
     {Reply::Kind::SecondaryAttributes, kPuttyType, kPuttyVersion,
      &ProbeAnswers::putty},
+    {Reply::Kind::SecondaryAttributes, kScreenType, kAny,
+     &ProbeAnswers::screen},
     {Reply::Kind::PrimaryAttributes, kAny, Reply::kSyncterm,
      &ProbeAnswers::syncterm},
 };
@@ -59,13 +64,16 @@ TerminalChoice Decide(const ProbeAnswers& answers, std::string_view term) {
   }
   choice.bare_08_is_ctrl_backspace =
       choice.reporting == KeyReporting::ModifyOtherKeys && !answers.tmux;
-  choice.mouse = !term.starts_with("screen") || answers.tmux;
+  const bool screen = term.starts_with("screen") || answers.screen;
+  choice.mouse = !screen || answers.tmux;
   choice.alt_prefix = answers.xterm;
   choice.synchronized_output = answers.synchronized_output;
   // PuTTY names itself xterm in TERM unless told otherwise.
   choice.putty = answers.putty || term.starts_with("putty");
   choice.tmux = answers.tmux;
+  choice.syncterm = answers.syncterm;
   choice.code_page_437 = answers.syncterm && !NamesCp437Terminal(term);
+  choice.multiplexer = screen || term.starts_with("tmux") || answers.tmux;
   return choice;
 }
 
@@ -80,8 +88,8 @@ ModeSet ModesOf(const TerminalChoice& choice, const TerminalType& type,
   modes.Set(Mode::CursorVisible, true);
   modes.Set(Mode::KeypadTransmit,
             !type.keypad_on.empty() || !type.keypad_off.empty());
-  modes.Set(Mode::Mouse, choice.mouse);
-  modes.Set(Mode::BracketedPaste, true);
+  modes.Set(Mode::Mouse, choice.mouse && (type.mouse || choice.syncterm));
+  modes.Set(Mode::BracketedPaste, type.bracketed_paste);
   modes.Set(Mode::KeyboardProtocol,
             choice.reporting == KeyReporting::Progressive);
   modes.Set(Mode::ModifyOtherKeys,
@@ -99,11 +107,13 @@ TerminalSetup SetupFor(const TerminalChoice& choice, const TerminalType& type,
   setup.output = output;
   // tmux erases in the current background even when TERM names screen.
   if (choice.tmux) setup.output.background_erase = true;
+  if (choice.syncterm) setup.output.immediate_wrap = true;
   if (choice.code_page_437) {
     setup.output.charset = Charset::Cp437();
     setup.redraw = true;
   }
   setup.bare_08_is_ctrl_backspace = choice.bare_08_is_ctrl_backspace;
+  setup.multiplexer = choice.multiplexer;
   return setup;
 }
 

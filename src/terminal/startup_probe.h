@@ -31,6 +31,8 @@ struct ProbeAnswers {
   bool tmux = false;   // named itself tmux, whatever TERM says
   bool xterm = false;  // named itself xterm
   bool putty = false;  // its secondary device attributes are PuTTY's
+  // Its secondary device attributes are GNU screen's, whatever TERM says.
+  bool screen = false;
   // Its primary device attributes name CTerm: SyncTERM, the usual client
   // of bulletin boards, which shows code page 437 itself.
   bool syncterm = false;
@@ -47,8 +49,9 @@ enum class KeyReporting : std::uint8_t {
 // What the program does with this terminal.
 struct TerminalChoice {
   KeyReporting reporting = KeyReporting::Legacy;
-  // Mouse reports: not under GNU screen, which holds a lone ESC while any
-  // mouse mode is on; tmux, also when TERM names screen, is fine.
+  // Mouse reports, where the terminal has them: not under GNU screen, which
+  // holds a lone ESC while any mouse mode is on; tmux, also when TERM names
+  // screen, is fine.
   bool mouse = true;
   // xterm sends Alt+a as "á" unless asked for an ESC prefix.
   bool alt_prefix = false;
@@ -61,6 +64,13 @@ struct TerminalChoice {
   // SyncTERM under a TERM that does not say so: from now on code page 437
   // goes out and is read as itself, and the form is drawn again in it.
   bool code_page_437 = false;
+  // A multiplexer is between the terminal and the program (TERM names tmux
+  // or screen, or the answers are theirs): an ESC and a key in one read
+  // are the Escape key pressed quickly before that key.
+  bool multiplexer = false;
+  // SyncTERM by its answer, whatever TERM and its entry say: it has
+  // xterm's mouse, and it wraps at once at the last column.
+  bool syncterm = false;
 
   friend bool operator==(const TerminalChoice&,
                          const TerminalChoice&) = default;
@@ -83,6 +93,7 @@ struct TerminalSetup {
   // How frames are drawn, and the character set typed bytes are read in.
   OutputOptions output;
   bool bare_08_is_ctrl_backspace = false;
+  bool multiplexer = false;
   // The character set changed: the terminal shows the form in the old one
   // until it is drawn again, whole.
   bool redraw = false;

@@ -128,6 +128,16 @@ std::string EnterBytes(const ModeSet& from, const ModeSet& to) {
   return writer.Take();
 }
 
+std::string OffBytes(const ModeSet& from, const ModeSet& to) {
+  ModeWriter writer('l');
+  for (auto row = std::rbegin(kModes); row != std::rend(kModes); ++row) {
+    if (!row->per_frame && from.Has(row->mode) && !to.Has(row->mode)) {
+      Write(writer, *row, from, /*on=*/false);
+    }
+  }
+  return writer.Take();
+}
+
 std::string LeaveBytes(const ModeSet& modes) {
   ModeWriter writer('l');
   for (auto row = std::rbegin(kModes); row != std::rend(kModes); ++row) {

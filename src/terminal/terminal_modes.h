@@ -50,6 +50,11 @@ class ModeSet {
 // have no bytes here.
 std::string EnterBytes(const ModeSet& from, const ModeSet& to);
 
+// What switches off the modes of `from` that `to` does not have, in
+// reverse table order: an answer can show that a mode the first frame
+// switched on is one the terminal must not have.
+std::string OffBytes(const ModeSet& from, const ModeSet& to);
+
 // What undoes every mode of `modes`, in reverse table order, plus the resets
 // that are sent whatever was switched on: colours, cursor shape and
 // visibility, and both key reportings, so that a terminal that missed a

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string>
 
+#include "terminal/cp437_terminals.h"
+
 namespace terminal {
 namespace {
 
@@ -89,6 +91,12 @@ constexpr ModifierSuffix kModifierSuffixes[] = {
 
 constexpr std::string_view kKeypadOn = "smkx";
 constexpr std::string_view kKeypadOff = "rmkx";
+constexpr std::string_view kMouse = "kmous";
+constexpr std::string_view kBracketedPaste = "BE";
+
+// Terminals that take xterm's bracketed paste mode, by the start of TERM,
+// for entries older than the BE capability (rxvt-unicode's has none).
+constexpr std::string_view kPasteTerms[] = {"xterm", "rxvt-unicode"};
 
 // What xterm and the terminals that copy it use, for a TERM without an entry.
 constexpr std::string_view kXtermKeypadOn = "\x1b[?1h\x1b=";
@@ -142,6 +150,8 @@ std::vector<std::string> AllCapabilityNames() {
   }
   names.emplace_back(kKeypadOn);
   names.emplace_back(kKeypadOff);
+  names.emplace_back(kMouse);
+  names.emplace_back(kBracketedPaste);
   return names;
 }
 
@@ -153,14 +163,23 @@ std::span<const std::string_view> TerminfoCapabilities() {
   return views;
 }
 
-TerminalType TerminalTypeOf(const TerminfoEntry& entry) {
+TerminalType TerminalTypeOf(const TerminfoEntry& entry, std::string_view term) {
   TerminalType type;
   if (!entry.found) {
-    type.keypad_on = kXtermKeypadOn;
-    type.keypad_off = kXtermKeypadOff;
+    // A client of bulletin boards has no such modes.
+    const bool xterm = !NamesCp437Terminal(term);
+    type.keypad_on = xterm ? kXtermKeypadOn : "";
+    type.keypad_off = xterm ? kXtermKeypadOff : "";
+    type.mouse = type.bracketed_paste = xterm;
   } else {
     type.keypad_on = entry.String(kKeypadOn).value_or("");
     type.keypad_off = entry.String(kKeypadOff).value_or("");
+    type.mouse = entry.String(kMouse).has_value();
+    type.bracketed_paste =
+        entry.String(kBracketedPaste).has_value() ||
+        std::any_of(
+            std::begin(kPasteTerms), std::end(kPasteTerms),
+            [term](std::string_view name) { return term.starts_with(name); });
   }
   type.application_cursor_keys =
       type.keypad_on.find(kApplicationCursorKeys) != std::string::npos;

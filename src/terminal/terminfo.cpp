@@ -13,8 +13,16 @@ std::optional<std::string_view> TerminfoEntry::String(
   return std::nullopt;
 }
 
+bool TerminfoEntry::Flag(std::string_view name) const {
+  for (const std::string& flag : flags) {
+    if (flag == name) return true;
+  }
+  return false;
+}
+
 TerminfoEntry ReadTerminfo(const char* term,
-                           std::span<const std::string_view> wanted) {
+                           std::span<const std::string_view> wanted,
+                           std::span<const std::string_view> wanted_flags) {
   TerminfoEntry entry;
   if (term == nullptr || *term == '\0') return entry;
   // No file descriptor: the entry is only read, the terminal not touched;
@@ -35,6 +43,11 @@ TerminfoEntry ReadTerminfo(const char* term,
     if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;
     if (*value == '\0') continue;
     entry.strings.emplace_back(capability, value);
+  }
+  for (const std::string_view name : wanted_flags) {
+    const std::string capability(name);
+    // 1: set; 0: absent; -1: not a boolean capability.
+    if (::tigetflag(capability.c_str()) == 1) entry.flags.push_back(capability);
   }
   ::del_curterm(cur_term);
   return entry;

@@ -18,13 +18,18 @@ struct TerminfoEntry {
   int colours = -1;
   // The string capabilities asked for that the entry defines, by name.
   std::vector<std::pair<std::string, std::string>> strings;
+  // The boolean capabilities asked for that the entry has.
+  std::vector<std::string> flags;
 
   std::optional<std::string_view> String(std::string_view name) const;
+  bool Flag(std::string_view name) const;
 };
 
-// Reads the entry of term (nullptr or empty: no entry) and the string
-// capabilities named in wanted, extended ones such as kDC5 included.
+// Reads the entry of term (nullptr or empty: no entry), the string
+// capabilities named in wanted, extended ones such as kDC5 included, and
+// the boolean ones named in wanted_flags.
 TerminfoEntry ReadTerminfo(const char* term,
-                           std::span<const std::string_view> wanted);
+                           std::span<const std::string_view> wanted,
+                           std::span<const std::string_view> wanted_flags = {});
 
 }  // namespace terminal

@@ -397,11 +397,19 @@ def check_shell_clean(test, run, after_keys):
     test.assertEqual(run.log.bytes("l"), b"", "left for the shell")
 
 
+def relayed(log, term):
+    """The command line of the relay that runs the program and logs to
+    log, under term where given."""
+    return "%s%s %s %s -- \"$P\"" % ("env TERM=%s " % term if term else "",
+                                      sys.executable, RELAY, log.path)
+
+
 class ScreenSession:
     """The program inside GNU screen 4.9, which runs in a tmux pane: keys
-    go in with tmux send-keys, the pane shows what the user sees."""
+    go in with tmux send-keys, the pane shows what the user sees. term:
+    the program's TERM where it is not screen's own."""
 
-    def __init__(self):
+    def __init__(self, term=None):
         require("screen", "screen")
         require("tmux", "tmux")
         with open(EXAMPLE, "rb") as f:
@@ -414,8 +422,8 @@ class ScreenSession:
             # Ends with its tmux pane instead of waiting detached.
             f.write("autodetach off\nstartup_message off\n")
         self.pane.start(
-            shell_line="screen -T screen-256color -c %s %s %s %s -- \"$P\""
-            % (rc, sys.executable, RELAY, self.log.path),
+            shell_line="screen -T screen-256color -c %s %s"
+            % (rc, relayed(self.log, term)),
             env={"SCREENDIR": self.sockets})
 
     @property
@@ -461,6 +469,37 @@ class ScreenSession:
             if name.split(".")[0].isdigit():
                 pids.append(int(name.split(".")[0]))
         for pid in pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.pane.close()
+
+
+class TmuxSession(ScreenSession):
+    """The program inside a tmux server of its own at tmux's defaults
+    (escape-time 500 ms), whose client runs in a tmux pane: keys sent to
+    that pane reach the inner tmux as a terminal's keys do, through its
+    wait for the rest of a key. term: the program's TERM where it is not
+    tmux's own."""
+
+    def __init__(self, term=None):
+        require("tmux", "tmux")
+        with open(EXAMPLE, "rb") as f:
+            self.pane = harness.Pane(config=f.read())
+        self.log = Log(os.path.join(self.pane.dir, "relay.log"))
+        self.socket = os.path.join(self.pane.dir, "inner-socket")
+        conf = os.path.join(self.pane.dir, "inner.conf")
+        with open(conf, "w") as f:
+            f.write("set -g status off\n")
+        self.pane.start(
+            shell_line="env -u TMUX tmux -S %s -f %s new-session %s"
+            % (self.socket, conf, relayed(self.log, term)))
+
+    def close(self):
+        subprocess.run([harness.TMUX, "-S", self.socket, "kill-server"],
+                       capture_output=True)
+        for pid in self.log.pids():
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:

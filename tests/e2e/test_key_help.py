@@ -65,10 +65,13 @@ class KeyHelpTest(PaneTest):
     def show_help(self, pane, first_row):
         pane.keys("F1")
         pane.wait_for(lambda: first_row in pane.text(), "the help")
-        self.assertFalse(cursor_shown(pane))
         row = next(r for r, line in enumerate(pane.lines())
                    if first_row in line)
         column = pane.lines()[row].index(first_row)
+        # The cursor on the panel's first line, where a screen reader,
+        # which follows it, begins to read.
+        self.assertTrue(cursor_shown(pane))
+        self.assertEqual(pane.cursor(), (row, column))
         cells = pane.capture()
         self.assertEqual(cells[row][column].attr(), PANEL)
         # The margin before the lines is the panel's too.

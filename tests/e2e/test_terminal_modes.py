@@ -77,6 +77,41 @@ TERMINALS = [
 ]
 
 
+SYNCTERM = link.SYNCTERM
+PRIVATE_MODE_SET = re.compile(rb"\x1b\[\?([0-9;]+)h")
+
+
+def private_modes_set(out):
+    """The DEC private modes out switches on, but for the cursor's
+    visibility (25), which frames set."""
+    return {int(number) for found in PRIVATE_MODE_SET.findall(out)
+            for number in found.split(b";")} - {25}
+
+
+class CornerWatch(ScreenModel):
+    """What the program drew, in code page 437, and how many glyphs went
+    to the bottom-right cell of the 80x25 screen (pyte wraps as xterm does,
+    later, so the count is of glyphs meant for that cell, whatever a
+    terminal then does)."""
+
+    def __init__(self):
+        super().__init__(encoding="cp437")
+        watch = self
+
+        class Screen(link.pyte.Screen):
+            def draw(self, data):
+                for character in data:
+                    if (self.cursor.y, self.cursor.x) == (24, 79):
+                        watch.writes += 1
+                    super().draw(character)
+
+        self.writes = 0
+        decoder = self.stream.utf8_decoder
+        self.screen = Screen(80, 25)
+        self.stream = link.pyte.ByteStream(self.screen)
+        self.stream.utf8_decoder = decoder
+
+
 class TerminalModesTest(unittest.TestCase):
     def terminal(self, profile, **kwargs):
         terminal = link.Terminal(profile, **kwargs)
@@ -251,6 +286,75 @@ class TerminalModesTest(unittest.TestCase):
                 self.assertEqual(mouse in out, wanted)
                 # Whatever was switched on is undone on the way out.
                 self.assertEqual(out.count(mouse), 2 if wanted else 0)
+
+    def test_each_entry_gets_only_the_private_modes_it_names(self):
+        # TERM=ansi is what telnet daemons and bulletin-board front ends
+        # set for ANSI-BBS clients, which may print a private mode they do
+        # not know as text. xterm's mouse only where the entry has kmous,
+        # bracketed paste where it has BE; SyncTERM's answer shows its
+        # mouse, switched on once the answer is in.
+        mouse = {1000, 1002, 1003, 1006}
+        cases = [
+            # TERM, answers, modes of the first frame, modes added after
+            ("ansi", VT100, set(), set()),
+            ("vt100", VT100, {1}, set()),
+            ("linux", LINUX, mouse, set()),
+            ("syncterm", VT100, set(), set()),
+            ("syncterm", SYNCTERM, set(), mouse),
+            ("ansi", SYNCTERM, set(), mouse),
+            ("xterm-256color", SYNCTERM, {1, 2004} | mouse, set()),
+        ]
+        for term, profile, first_modes, added in cases:
+            with self.subTest(term=term, answers=profile.name):
+                terminal = self.terminal(profile, env={"TERM": term})
+                terminal.wait_for_form()
+                # Keys that draw: the panel opened and closed, a value
+                # typed, the focus moved.
+                terminal.send(b"\x1bOP")
+                terminal.wait_for(lambda: "F10" in terminal.text(), True,
+                                  "the key panel")
+                terminal.send(b"x")
+                terminal.wait_for(lambda: "F10" in terminal.text(), False,
+                                  "the panel closed")
+                terminal.send(b"Zed\t")
+                terminal.wait_for(terminal.cursor, caret_after_entry(2),
+                                  "Text2's caret after Tab")
+                terminal.send(b"\x1b")
+                self.expect_exit(terminal)
+                self.assertEqual(terminal.saved(),
+                                 cfg_bytes(["Zed"] + SAVED_VALUES[1:]))
+                out = terminal.bytes_written()
+                query_at = out.index(QUERY)
+                self.assertEqual(private_modes_set(out[:query_at]),
+                                 first_modes)
+                self.assertEqual(private_modes_set(out[query_at:]), added)
+                # Whatever was switched on is off again at the end.
+                self.assertEqual(terminal.modes - {25}, set())
+
+    def test_no_frame_writes_the_last_cell_where_it_would_scroll(self):
+        # ANSI-BBS clients and SyncTERM wrap as soon as a glyph fills the
+        # last column: one in the bottom-right cell scrolls the screen.
+        # Without colour the hint row's reverse video is drawn to its end
+        # in spaces, which no erase can leave.
+        cases = [("ansi", VT100, {}), ("ansi", VT100, {"NO_COLOR": "1"}),
+                 ("syncterm", VT100, {"NO_COLOR": "1"}),
+                 ("xterm-256color", SYNCTERM, {})]
+        for term, profile, env in cases:
+            with self.subTest(term=term, answers=profile.name, env=env):
+                terminal = self.terminal(profile, env=dict(env, TERM=term))
+                terminal.wait_for_form()
+                terminal.send(b"\x1bOP")
+                terminal.wait_for(lambda: "F10" in terminal.text(), True,
+                                  "the key panel")
+                terminal.send(b"x", b"Zed\t", gap=0.1)
+                terminal.wait_for(terminal.cursor, caret_after_entry(2),
+                                  "Text2's caret after Tab")
+                terminal.send(b"\x1b")
+                self.expect_exit(terminal)
+                corner = CornerWatch()
+                corner.feed(terminal.bytes_written())
+                self.assertEqual(corner.writes, 0,
+                                 "glyphs in the bottom-right cell")
 
     def test_escape_typed_before_the_answer_is_kept(self):
         # The user pressed Escape before the program had started: the ESC

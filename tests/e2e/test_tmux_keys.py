@@ -135,15 +135,15 @@ class TerminalTypeTest(TmuxTest):
 
     def test_esc_tab_is_shift_tab_on_the_linux_console_only(self):
         # The Linux console's terminfo entry names ESC TAB as its Shift+Tab;
-        # elsewhere ESC TAB is Alt+Tab, which moves no focus.
+        # elsewhere in tmux ESC TAB at once is Escape pressed quickly before
+        # Tab, which tmux sends together: the Tab goes with the Escape.
         console = self.start(env={"TERM": "linux"})
         console.send_bytes(b"\x1b\t")
         self.expect(console.cursor, entry_caret(12), "Text12's caret")
         usual = self.start()
         usual.send_bytes(b"\x1b\t")
-        usual.keys("Tab")
-        self.expect(usual.cursor, entry_caret(2), "Text2's caret")
-        self.assertEqual(self.save(usual), saved())
+        self.assertEqual(usual.exit_code(), 0)
+        self.assertEqual(usual.read_config(), saved())
 
     def test_a_locale_without_utf8_shows_a_question_mark(self):
         # 0x82 is "é" in code page 437.

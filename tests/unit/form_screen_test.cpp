@@ -84,7 +84,11 @@ TEST(FormScreen, ANoticeOnATerminalTooSmall) {
         EXPECT_EQ(screen.cells.at(row, column).attr, terminal::kDefaultColours);
       }
     }
-    EXPECT_FALSE(screen.cursor.visible);
+    // On the notice's first line, where there is one.
+    EXPECT_EQ(screen.cursor.visible, !c.rows.empty());
+    EXPECT_EQ(std::pair(screen.cursor.row, screen.cursor.column),
+              std::pair(0, 0));
+    EXPECT_EQ(screen.cursor.shape, kCursor.shape);
     EXPECT_EQ(screen.TerminalRows(), c.size.rows);
     EXPECT_EQ(screen.TerminalColumns(), c.size.columns);
   }

@@ -174,7 +174,10 @@ TEST(Form, F1LaysTheKeyHelpOverTheForm) {
   form.HandleKey(kF1);
   EXPECT_TRUE(form.help_shown());
   EXPECT_EQ(form.Draw(), expected);
-  EXPECT_FALSE(form.CursorState().visible);
+  // The cursor on the panel's first line, as a screen reader follows it.
+  const terminal::Cursor cursor = form.CursorState();
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_EQ(std::pair(cursor.row, cursor.column), std::pair(1, 6));
 }
 
 // Whatever closes the help does nothing else: no procedure sees it, and

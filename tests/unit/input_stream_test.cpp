@@ -39,6 +39,8 @@ struct Terminal {
   milliseconds round_trip = 1ms;
   bool answers = true;
   std::string_view answer = kAnswer;
+  // A multiplexer is between, and the stream was told so.
+  bool multiplexer = false;
 };
 
 struct Outcome {
@@ -61,6 +63,7 @@ Outcome Drive(Terminal terminal, bool start_query = true,
               DecodeContext context = {}) {
   const Time zero{};
   InputStream stream(context);
+  stream.SetMultiplexed(terminal.multiplexer);
   if (start_query) stream.Asked(zero);
   std::stable_sort(
       terminal.writes.begin(), terminal.writes.end(),
@@ -263,6 +266,86 @@ TEST(InputStream, AKeyTypedAfterALoneEscIsAKeyAfterEscape) {
     EXPECT_EQ(outcome.events, c.events);
     EXPECT_FALSE(outcome.answer_due);
   }
+}
+
+// Inside tmux or GNU screen an Escape followed within the multiplexer's
+// wait by another key comes as ESC and that key in one write: there it is
+// the Escape key, and the key is consumed with it (the next one is not).
+// Directly, a terminal writes each key on its own, so the same bytes are
+// Alt and that key. A whole sequence after the ESC stays that key with
+// Alt, and a sequence cut after its ESC stays that sequence, everywhere.
+TEST(InputStream, AnEscAndAKeyAtOnceAreEscapeInsideAMultiplexer) {
+  const InputEvent alt_l = Key(Key::Character, kNoCode, kAlt);
+  const struct {
+    std::string_view name;
+    std::vector<Write> writes;
+    Events multiplexed;
+    Events direct;
+  } cases[] = {
+      {"Escape, then l and s 70 ms apart",
+       {Answered(), {500ms, "\x1bl"}, {570ms, "s"}},
+       {Escape(), Ch('s')},
+       {alt_l, Ch('s')}},
+      {"Escape, then Enter",
+       {Answered(), {500ms, "\x1b\r"}},
+       {Escape()},
+       {Key(Key::Enter, kNoCode, kAlt)}},
+      {"Escape, then a character of two bytes",
+       {Answered(), {500ms, "\x1b\xc3\xa9"}, {570ms, "s"}},
+       {Escape(), Ch('s')},
+       {alt_l, Ch('s')}},
+      {"Escape alone, l after the multiplexer's wait",
+       {Answered(), {500ms, "\x1b"}, {1000ms, "l"}},
+       {Escape(), Ch('l')},
+       {Escape(), Ch('l')}},
+      {"Escape twice",
+       {Answered(), {500ms, "\x1b\x1b"}, {570ms, "s"}},
+       {Escape(), Ch('s')},
+       {Key(Key::Escape, kNoCode, kAlt), Ch('s')}},
+      {"Alt+Escape in the keyboard protocol's form",
+       {Answered(), {500ms, "\x1b[27;3u"}},
+       {Key(Key::Escape, kNoCode, kAlt)},
+       {Key(Key::Escape, kNoCode, kAlt)}},
+      {"urxvt's Alt+Up",
+       {Answered(), {500ms, "\x1b\x1b[A"}},
+       {Key(Key::Up, kNoCode, kAlt)},
+       {Key(Key::Up, kNoCode, kAlt)}},
+      {"Alt+l in the keyboard protocol's form",
+       {Answered(), {500ms, "\x1b[108;3u"}},
+       {alt_l},
+       {alt_l}},
+      {"SS3 Up",
+       {Answered(), {500ms, "\x1bOA"}},
+       {Key(Key::Up)},
+       {Key(Key::Up)}},
+      {"Up, cut after its ESC",
+       {Answered(), {500ms, "\x1b", 500ms}, {500ms, "[A", 560ms}},
+       {Key(Key::Up)},
+       {Key(Key::Up)}},
+      {"a reply, cut after its ESC",
+       {Answered(), {500ms, "\x1b", 500ms}, {500ms, "P>|x\x1b\\", 560ms}},
+       {},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool multiplexer : {true, false}) {
+      SCOPED_TRACE(multiplexer ? "multiplexed" : "direct");
+      Terminal terminal{c.writes, 4ms};
+      terminal.multiplexer = multiplexer;
+      const Outcome outcome = Drive(terminal);
+      EXPECT_EQ(outcome.events, multiplexer ? c.multiplexed : c.direct);
+      EXPECT_FALSE(outcome.answer_due);
+    }
+  }
+  // A key the terminal's entry names by those bytes stays that key.
+  const KeyString linux_keys[] = {{"\x1b\t", {Key::Tab, kNoCode, kShift}}};
+  DecodeContext linux_console;
+  linux_console.keys = linux_keys;
+  Terminal terminal{{Answered(), {500ms, "\x1b\t"}}, 4ms};
+  terminal.multiplexer = true;
+  EXPECT_EQ(Drive(terminal, true, linux_console).events,
+            Events{Key(Key::Tab, kNoCode, kShift)});
 }
 
 // Where the terminal did not answer at start, a lone ESC waits the classic

@@ -12,7 +12,8 @@ void PrintTo(const OutputChoice& choice, std::ostream* out) {
   *out << "refused " << choice.refused << " charset "
        << static_cast<int>(choice.charset) << " colour " << choice.colour
        << " linux " << choice.linux_console << " bce "
-       << choice.background_erase;
+       << choice.background_erase << " immediate wrap "
+       << choice.immediate_wrap;
 }
 
 namespace {
@@ -89,6 +90,39 @@ TEST(ChooseOutput, FromTermTerminfoNoColorAndTheLocale) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ChooseOutput(c.environment), c.choice);
+  }
+}
+
+// Autowrap without xterm's delayed wrap (am without xenl) scrolls the
+// screen at its bottom-right cell: the entries of ANSI-BBS clients, and
+// such a client that TERM names without an entry.
+TEST(ChooseOutput, WhereTheLastColumnWrapsAtOnce) {
+  const struct {
+    std::string_view term;
+    bool immediate_wrap;
+  } cases[] = {
+      {"ansi", true},
+      {"pcansi", true},
+      {"vt100", false},
+      {"linux", false},
+      {"xterm-256color", false},
+      {"screen", false},
+      {"syncterm", true},
+      {"no-such-terminal", false},
+  };
+  constexpr std::string_view kStrings[] = {"cup"};
+  constexpr std::string_view kFlags[] = {"am", "xenl"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    OutputEnvironment environment;
+    environment.term = std::string(c.term);
+    environment.terminfo =
+        ReadTerminfo(environment.term->c_str(), kStrings, kFlags);
+    environment.codeset = "UTF-8";
+    const OutputChoice choice = ChooseOutput(environment);
+    EXPECT_EQ(choice.immediate_wrap, c.immediate_wrap);
+    EXPECT_EQ(MakeOutputOptions(choice, environment).immediate_wrap,
+              c.immediate_wrap);
   }
 }
 

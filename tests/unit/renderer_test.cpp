@@ -148,6 +148,17 @@ class Session {
     const std::string bytes = Diff(shown_, next, options_, pen_);
     model_.Apply(bytes);
     EXPECT_TRUE(Shows(model_, next)) << Escaped(bytes);
+    // Where the screen shown is known, no cell that shows what it should
+    // is written again (a first frame may, over its own erase).
+    const bool known = shown_.cells.rows() > 0 &&
+                       shown_.cells.rows() == next.cells.rows() &&
+                       shown_.cells.columns() == next.cells.columns() &&
+                       shown_.TerminalRows() == next.TerminalRows() &&
+                       shown_.TerminalColumns() == next.TerminalColumns();
+    const int rewrites = model_.TakeRewrites();
+    if (known) {
+      EXPECT_EQ(rewrites, 0) << Escaped(bytes);
+    }
     if (pen_ != kUnknownPen) {
       EXPECT_EQ(model_.Pen(), std::optional<std::uint16_t>(pen_))
           << Escaped(bytes);
@@ -321,6 +332,7 @@ TEST(RenderProperty, EveryFrameLeavesTheTerminalShowingIt) {
       options.charset = charset.charset;
       options.linux_console = (variant & 4) != 0;
       options.background_erase = (variant & 8) == 0;
+      options.immediate_wrap = (variant & 2) != 0;
       // Both ways with every other option, without every combination.
       options.colour = std::popcount(static_cast<unsigned>(variant)) % 2 == 0;
       SCOPED_TRACE(testing::Message()
@@ -328,7 +340,8 @@ TEST(RenderProperty, EveryFrameLeavesTheTerminalShowingIt) {
                    << terminal_rows << "x" << terminal_columns << " "
                    << charset.name << " linux " << options.linux_console
                    << " bce " << options.background_erase << " colour "
-                   << options.colour << " seed " << seed);
+                   << options.colour << " immediate wrap "
+                   << options.immediate_wrap << " seed " << seed);
       Generator generator(seed);
       Session session(terminal_rows, terminal_columns, options, charset.model,
                       seed);

@@ -2,10 +2,14 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include "editor/form1_key_help.h"
 #include "editor/screen_description.h"
 #include "editor_fixture.h"
+#include "forms/form_screen.h"
+#include "terminal/renderer.h"
+#include "vt_model.h"
 
 namespace editor {
 namespace {
@@ -168,6 +172,124 @@ TEST(Screen, KeyHelpOverForm1) {
     run.form.HandleKey({terminal::Key::Character, 'x'});
     EXPECT_EQ(run.form.Draw(), before);
     EXPECT_EQ(run.Text(1), config::FitToWidth("John Smith", 30));
+  }
+}
+
+// Form1 on a terminal as the event loop draws it: the form's cells, its
+// cursor and, where the terminal is too small, the notice, through the
+// renderer to a terminal model.
+class Terminal {
+ public:
+  Terminal(ScriptedForm1& run, const terminal::OutputOptions& options)
+      : run_(run), options_(options), model_(25, 80, options) {
+    model_.Scramble(3);
+  }
+
+  // Draws a frame and says where the terminal's cursor then stands.
+  std::pair<int, int> Frame(terminal::Size size = {25, 80}) {
+    if (size.rows != model_.rows() || size.columns != model_.columns()) {
+      // A resize: the terminal's content is not known any more.
+      model_ = terminal::vt::VtModel(size.rows, size.columns, options_);
+      model_.Scramble(4);
+      shown_ = {};
+      pen_ = terminal::kUnknownPen;
+    }
+    const terminal::Screen next = forms::FormScreen(
+        run_.form.Draw(), run_.form.CursorState(), size, run_.form.key_help());
+    const bool known = shown_.cells.rows() > 0;
+    const std::string bytes = terminal::Diff(shown_, next, options_, pen_);
+    model_.Apply(bytes);
+    EXPECT_TRUE(terminal::vt::Shows(model_, next))
+        << terminal::vt::Escaped(bytes);
+    // Nothing that was already on the screen is written again: a screen
+    // reader would speak it anew.
+    const int rewrites = model_.TakeRewrites();
+    if (known) {
+      EXPECT_EQ(rewrites, 0) << terminal::vt::Escaped(bytes);
+    }
+    shown_ = next;
+    EXPECT_TRUE(model_.cursor_visible());
+    return {model_.cursor_row(), model_.cursor_column()};
+  }
+
+ private:
+  ScriptedForm1& run_;
+  terminal::OutputOptions options_;
+  terminal::vt::VtModel model_;
+  terminal::Screen shown_;
+  std::uint16_t pen_ = terminal::kUnknownPen;
+};
+
+// Where a screen reader reads: after every kind of frame the terminal's
+// cursor stands on the focused field's caret, or on the first line of the
+// key panel or of the small-terminal notice while one is shown. The same
+// with and without colour, read only, and where the last column wraps at
+// once (an ANSI-BBS client, which the model fails on a glyph in the
+// bottom-right cell).
+TEST(Screen, TheCursorIsWhereAScreenReaderReadsAfterEveryFrame) {
+  using terminal::Key;
+  constexpr int kNameRow = 1;
+  constexpr int kFieldColumn = 37;
+  terminal::OutputOptions colour;
+  terminal::OutputOptions monochrome;
+  monochrome.colour = false;
+  terminal::OutputOptions ansi_bbs;
+  ansi_bbs.charset = terminal::Charset::Cp437();
+  ansi_bbs.immediate_wrap = true;
+  terminal::OutputOptions ansi_bbs_monochrome = ansi_bbs;
+  ansi_bbs_monochrome.colour = false;
+  const struct {
+    std::string_view name;
+    terminal::OutputOptions options;
+    bool view;
+  } cases[] = {
+      {"colour", colour, false},
+      {"without colour", monochrome, false},
+      {"read only", colour, true},
+      {"wrapping at once", ansi_bbs, false},
+      {"wrapping at once, without colour", ansi_bbs_monochrome, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedForm1 run(ExampleRecord(), c.view);
+    Terminal terminal(run, c.options);
+    using Place = std::pair<int, int>;
+    // The first frame: after Sysop Name's 30 characters.
+    EXPECT_EQ(terminal.Frame(), Place(kNameRow, kFieldColumn + 30));
+    // Typing, which --view refuses.
+    run.form.HandleKey({Key::Character, 'Z'});
+    EXPECT_EQ(terminal.Frame(),
+              Place(kNameRow, kFieldColumn + (c.view ? 30 : 1)));
+    run.form.HandleKey({Key::Left});  // to the start of the selection
+    EXPECT_EQ(terminal.Frame(), Place(kNameRow, kFieldColumn));
+    // Focus moves: Tab, Enter, Shift+Tab.
+    run.form.HandleKey({Key::Tab});
+    EXPECT_EQ(terminal.Frame(), Place(3, kFieldColumn + 3));
+    run.form.HandleKey({Key::Enter, 13});
+    EXPECT_EQ(terminal.Frame(), Place(5, kFieldColumn + 1));
+    run.form.HandleKey({Key::Tab, terminal::kNoCode, terminal::kShift});
+    EXPECT_EQ(terminal.Frame(), Place(3, kFieldColumn + 3));
+    // The panel: on its first line, where Escape's line begins.
+    run.form.HandleKey({Key::Function, terminal::kNoCode, 0, 1});
+    const terminal::CellGrid panel = run.form.Draw();
+    const Place on_panel = terminal.Frame();
+    EXPECT_EQ(panel.RowText(on_panel.first)
+                  .substr(static_cast<std::size_t>(on_panel.second), 6),
+              "Escape");
+    EXPECT_EQ(panel.at(on_panel.first - 1, on_panel.second).attr,
+              kKeyHelpColours);
+    EXPECT_NE(panel.at(on_panel.first - 2, on_panel.second).attr,
+              kKeyHelpColours);
+    run.form.HandleKey({Key::Character, 'x'});  // closes it, nothing else
+    EXPECT_EQ(terminal.Frame(), Place(3, kFieldColumn + 3));
+    // The notice on a terminal too small, and the form back.
+    EXPECT_EQ(terminal.Frame({24, 80}), Place(0, 0));
+    EXPECT_EQ(terminal.Frame({12, 40}), Place(0, 0));
+    EXPECT_EQ(terminal.Frame({25, 80}), Place(3, kFieldColumn + 3));
+    // The panel opened while the notice shows is closed by the resize
+    // (the event loop's rule); opened on the form it is where it was.
+    run.form.HandleKey({Key::Function, terminal::kNoCode, 0, 1});
+    EXPECT_EQ(terminal.Frame(), on_panel);
   }
 }
 

@@ -35,14 +35,17 @@ std::string Show(const TerminalChoice& choice) {
          (choice.synchronized_output ? " sync" : "") +
          (choice.putty ? " putty" : "") + (choice.tmux ? " tmux" : "") +
          (choice.bare_08_is_ctrl_backspace ? " 08" : "") +
-         (choice.code_page_437 ? " cp437" : "");
+         (choice.code_page_437 ? " cp437" : "") +
+         (choice.multiplexer ? " multiplexer" : "") +
+         (choice.syncterm ? " syncterm" : "");
 }
 
 TerminalChoice Choice(Reporting reporting, bool mouse, bool alt_prefix,
                       bool sync, bool putty, bool tmux, bool bare_08,
-                      bool code_page_437 = false) {
-  return {reporting, mouse, alt_prefix, sync,
-          putty,     tmux,  bare_08,    code_page_437};
+                      bool code_page_437 = false, bool multiplexer = false,
+                      bool syncterm = false) {
+  return {reporting, mouse,   alt_prefix,    sync,        putty,
+          tmux,      bare_08, code_page_437, multiplexer, syncterm};
 }
 
 // What each terminal answers to the start-up query, under which TERM, and
@@ -63,17 +66,38 @@ const Terminal kTerminals[] = {
     {"tmux 3.3a",
      "tmux-256color",
      {"\x1bP>|tmux 3.3a\x1b\\", "\x1b[>84;0;0c", "\x1b[?1;2c"},
-     Choice(Reporting::ModifyOtherKeys, true, false, false, false, true,
-            false)},
+     Choice(Reporting::ModifyOtherKeys, true, false, false, false, true, false,
+            false, true)},
     {"tmux under TERM=screen gets the mouse",
      "screen-256color",
      {"\x1bP>|tmux 3.3a\x1b\\", "\x1b[>84;0;0c", "\x1b[?1;2c"},
-     Choice(Reporting::ModifyOtherKeys, true, false, false, false, true,
-            false)},
+     Choice(Reporting::ModifyOtherKeys, true, false, false, false, true, false,
+            false, true)},
+    {"tmux known by its answer under another TERM",
+     "xterm-256color",
+     {"\x1bP>|tmux 3.3a\x1b\\", "\x1b[>84;0;0c", "\x1b[?1;2c"},
+     Choice(Reporting::ModifyOtherKeys, true, false, false, false, true, false,
+            false, true)},
+    {"tmux by TERM alone",
+     "tmux-256color",
+     {"\x1b[?1;2c"},
+     Choice(Reporting::Legacy, true, false, false, false, false, false, false,
+            true)},
     {"GNU screen gets no mouse reporting",
      "screen.xterm-256color",
      {"\x1b[>83;40900;0c", "\x1b[?1;2c"},
-     Choice(Reporting::Legacy, false, false, false, false, false, false)},
+     Choice(Reporting::Legacy, false, false, false, false, false, false, false,
+            true)},
+    {"GNU screen known by its answer under another TERM",
+     "xterm-256color",
+     {"\x1b[>83;40900;0c", "\x1b[?1;2c"},
+     Choice(Reporting::Legacy, false, false, false, false, false, false, false,
+            true)},
+    {"GNU screen by TERM alone",
+     "screen",
+     {},
+     Choice(Reporting::Legacy, false, false, false, false, false, false, false,
+            true)},
     {"PuTTY, which names itself xterm",
      "xterm",
      {"\x1b[>0;136;0c", "\x1b[?6c"},
@@ -106,11 +130,13 @@ const Terminal kTerminals[] = {
     {"SyncTERM, whatever TERM says, shows code page 437",
      "xterm-256color",
      {"\x1b[=67;84;101;114;109;1;316c"},
-     Choice(Reporting::Legacy, true, false, false, false, false, false, true)},
+     Choice(Reporting::Legacy, true, false, false, false, false, false, true,
+            false, true)},
     {"SyncTERM under its own TERM already had it",
      "syncterm",
      {"\x1b[=67;84;101;114;109;1;316c"},
-     Choice(Reporting::Legacy, true, false, false, false, false, false)},
+     Choice(Reporting::Legacy, true, false, false, false, false, false, false,
+            false, true)},
     {"no reply at all: what the first frame went out with",
      "xterm",
      {},
@@ -141,7 +167,10 @@ TEST(StartupProbe, ModesOfAChoice) {
   TerminalType xterm;
   xterm.keypad_on = "\x1b[?1h\x1b=";
   xterm.keypad_off = "\x1b[?1l\x1b>";
-  const TerminalType no_keypad;
+  TerminalType linux_console;
+  linux_console.bracketed_paste = false;
+  TerminalType ansi;
+  ansi.mouse = ansi.bracketed_paste = false;
   const struct {
     std::string_view name;
     TerminalChoice choice;
@@ -166,11 +195,20 @@ TEST(StartupProbe, ModesOfAChoice) {
        xterm, false, "\x1b[?1h\x1b=\x1b[?1000;1002;1003;1006;2004h\x1b[>1u",
        "\x1b[?2026l\x1b[>4m\x1b[<u\x1b[=0u"
        "\x1b[?2004;1000;1002;1003;1006l\x1b[?1l\x1b>\x1b[?25h\x1b[ q\x1b[m"},
-      {"an entry without smkx, on the Linux console",
+      {"the Linux console: no bracketed paste in its entry",
        Choice(Reporting::Legacy, true, false, false, false, false, false),
-       no_keypad, true, "\x1b[?1000;1002;1003;1006;2004h",
-       "\x1b[>4m\x1b[<u\x1b[=0u\x1b[?2004;1000;1002;1003;1006l\x1b[?25h"
+       linux_console, true, "\x1b[?1000;1002;1003;1006h",
+       "\x1b[>4m\x1b[<u\x1b[=0u\x1b[?1000;1002;1003;1006l\x1b[?25h"
        "\x1b[?0c\x1b[m"},
+      {"an entry with neither: ANSI-BBS clients",
+       Choice(Reporting::Legacy, true, false, false, false, false, false), ansi,
+       false, "", "\x1b[>4m\x1b[<u\x1b[=0u\x1b[?25h\x1b[ q\x1b[m"},
+      {"SyncTERM by its answer has the mouse whatever its entry says",
+       Choice(Reporting::Legacy, true, false, false, false, false, false, false,
+              false, true),
+       ansi, false, "\x1b[?1000;1002;1003;1006h",
+       "\x1b[>4m\x1b[<u\x1b[=0u\x1b[?1000;1002;1003;1006l\x1b[?25h\x1b[ "
+       "q\x1b[m"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,6 +233,46 @@ TEST(StartupProbe, TheAnswerSwitchesOnOnlyWhatItAdds) {
   EXPECT_EQ(LeaveBytes(tmux),
             "\x1b[>4m\x1b[<u\x1b[=0u\x1b[?2004;1000;1002;1003;1006l\x1b>"
             "\x1b[?25h\x1b[ q\x1b[m");
+  EXPECT_EQ(OffBytes(first, tmux), "");
+}
+
+// An answer can also take a mode back: GNU screen's, under a TERM that
+// named no screen, the mouse the first frame asked for; SyncTERM's, under
+// a TERM whose entry has no mouse, gives it.
+TEST(StartupProbe, TheAnswerSwitchesOffWhatItTakesBack) {
+  TerminalType xterm;
+  TerminalType ansi;
+  ansi.mouse = ansi.bracketed_paste = false;
+  const struct {
+    std::string_view name;
+    std::string_view term;
+    const TerminalType* type;
+    std::vector<std::string_view> replies;
+    std::string_view off;
+    std::string_view on;
+  } cases[] = {
+      {"GNU screen",
+       "xterm-256color",
+       &xterm,
+       {"\x1b[>83;40900;0c", "\x1b[?1;2c"},
+       "\x1b[?1000;1002;1003;1006l",
+       ""},
+      {"SyncTERM",
+       "ansi",
+       &ansi,
+       {"\x1b[=67;84;101;114;109;1;316c"},
+       "",
+       "\x1b[?1000;1002;1003;1006h"},
+      {"VT100", "ansi", &ansi, {"\x1b[?1;2c"}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ModeSet first = ModesOf(Decide({}, c.term), *c.type, false);
+    const ModeSet after =
+        ModesOf(Decide(Answers(c.replies), c.term), *c.type, false);
+    EXPECT_EQ(OffBytes(first, after), c.off);
+    EXPECT_EQ(EnterBytes(first, after), c.on);
+  }
 }
 
 // What the event loop applies after the probe comes out of the choice: the
@@ -215,6 +293,7 @@ TEST(StartupProbe, TheSetupOfEachTerminal) {
     bool code_page_437;  // and drawn again
     std::size_t keys;    // PuTTY's own before the entry's
     bool bare_08;
+    bool immediate_wrap = false;
   } cases[] = {
       {"tmux under TERM=screen erases in the background",
        "screen-256color",
@@ -232,14 +311,15 @@ TEST(StartupProbe, TheSetupOfEachTerminal) {
        false,
        1,
        false},
-      {"SyncTERM",
+      {"SyncTERM, which wraps at once at the last column",
        "xterm-256color",
        {"\x1b[=67;84;101;114;109;1;316c"},
        utf8,
        true,
        true,
        1,
-       false},
+       false,
+       true},
       {"PuTTY",
        "xterm",
        {"\x1b[>0;136;0c", "\x1b[?6c"},
@@ -272,6 +352,7 @@ TEST(StartupProbe, TheSetupOfEachTerminal) {
     ASSERT_EQ(setup.keys.size(), c.keys);
     EXPECT_EQ(setup.keys.back(), type.keys.back());
     EXPECT_EQ(setup.bare_08_is_ctrl_backspace, c.bare_08);
+    EXPECT_EQ(setup.output.immediate_wrap, c.immediate_wrap);
   }
 }
 

@@ -136,7 +136,7 @@ std::vector<std::string_view> Names() {
 // As the program reads it: TERM's entry, then TerminalTypeOf.
 TerminalType ReadTerminalType(std::string_view term) {
   return TerminalTypeOf(
-      ReadTerminfo(std::string(term).c_str(), TerminfoCapabilities()));
+      ReadTerminfo(std::string(term).c_str(), TerminfoCapabilities()), term);
 }
 
 InputEvent DecodeWhole(std::string_view bytes, const DecodeContext& context) {
@@ -202,6 +202,45 @@ TEST(TerminfoKeys, TheKeypadIsSwitchedAsTheEntrySays) {
     EXPECT_EQ(type.application_cursor_keys, c.application_cursor_keys);
   }
   EXPECT_TRUE(ReadTerminalType("no-such-terminal").keys.empty());
+}
+
+// xterm's mouse where the entry names kmous, bracketed paste where it has
+// BE or TERM names a terminal that takes xterm's paste mode; without an
+// entry, both unless TERM names a client of bulletin boards. (As Debian
+// 12's ncurses has the entries: it has none for syncterm.)
+TEST(TerminfoKeys, MouseAndPasteWhereTheEntryNamesThem) {
+  const struct {
+    std::string_view term;
+    bool mouse;
+    bool paste;
+  } cases[] = {
+      {"ansi", false, false},
+      {"pcansi", false, false},
+      {"vt100", false, false},
+      {"linux", true, false},
+      {"screen", true, false},
+      {"screen.xterm-256color", true, false},
+      {"xterm-256color", true, true},
+      {"tmux-256color", true, true},
+      {"st-256color", true, true},
+      {"putty-256color", true, true},
+      {"rxvt-unicode-256color", true, true},
+      {"syncterm", false, false},
+      {"no-such-terminal", true, true},
+      {"", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    const TerminalType type = ReadTerminalType(c.term);
+    EXPECT_EQ(type.mouse, c.mouse);
+    EXPECT_EQ(type.bracketed_paste, c.paste);
+  }
+  // An entry older than BE under an xterm's name still pastes so.
+  TerminfoEntry old_xterm;
+  old_xterm.found = true;
+  old_xterm.strings = {{"kmous", "[M"}};
+  EXPECT_TRUE(TerminalTypeOf(old_xterm, "xterm").bracketed_paste);
+  EXPECT_FALSE(TerminalTypeOf(old_xterm, "vt220").bracketed_paste);
 }
 
 // PuTTY marks Ctrl on an arrow by sending the other cursor-key form: CSI

@@ -358,6 +358,13 @@ void VtModel::Print(std::uint8_t glyph, std::string_view bytes,
          bytes, start);
     return;
   }
+  if (options_.immediate_wrap && row_ == rows_ - 1 && column_ == columns_ - 1) {
+    Fail(
+        "glyph in the bottom-right cell of a terminal that wraps at once: "
+        "scrolls",
+        bytes, start);
+    return;
+  }
   if (foreign_) {
     Fail("glyph drawn with another program's attributes", bytes, start);
     return;
@@ -366,14 +373,28 @@ void VtModel::Print(std::uint8_t glyph, std::string_view bytes,
     Fail("reverse video with a bright or default colour", bytes, start);
     return;
   }
+  ModelCell& target = cell(row_, column_);
+  const ModelCell was = target;
   if (options_.colour) {
-    cell(row_, column_) = {glyph, reverse_ ? background_ : foreground_,
-                           reverse_ ? foreground_ : background_};
+    target = {glyph, reverse_ ? background_ : foreground_,
+              reverse_ ? foreground_ : background_};
   } else {
-    cell(row_, column_) = {glyph, kDefaultColour, kDefaultColour,
-                           bold_, underline_,     reverse_};
+    target = {glyph, kDefaultColour, kDefaultColour,
+              bold_, underline_,     reverse_};
   }
-  if (column_ == columns_ - 1) {
+  // A blank shows its background (without colour: reverse video and
+  // underline) alone.
+  const bool blank = glyph == ' ';
+  if (was.glyph == glyph && was.background == target.background &&
+      was.reverse == target.reverse && was.underline == target.underline &&
+      (blank ||
+       (was.foreground == target.foreground && was.bold == target.bold))) {
+    ++rewrites_;
+  }
+  if (column_ == columns_ - 1 && options_.immediate_wrap) {
+    ++row_;
+    column_ = 0;
+  } else if (column_ == columns_ - 1) {
     pending_wrap_ = true;
   } else {
     ++column_;
@@ -469,7 +490,16 @@ bool HasGlyph(ModelCharset charset, std::uint8_t byte) {
                (glyph == ' ' || got.bold == has(kBold));
         foreground = look;
       }
-      if (!same && count++ < 8) {
+      // What only an erase may make there, and none can.
+      const bool unpaintable =
+          options.immediate_wrap && row == model.rows() - 1 &&
+          column == model.columns() - 1 &&
+          (glyph != ' ' ||
+           (options.colour
+                ? background != kDefaultColour && !options.background_erase
+                : (MonochromeLook(want.attr) & (kReverseVideo | kUnderline)) !=
+                      0));
+      if (!same && !unpaintable && count++ < 8) {
         char line[160];
         std::snprintf(line, sizeof line,
                       "(%d,%d): want %02x fg %d bg %d, shows %02x fg %d bg "

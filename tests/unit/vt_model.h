@@ -3,7 +3,10 @@
 // character sets a terminal may have. It takes exactly the bytes a frame may
 // hold and fails the running test on anything else: an unknown sequence, a
 // raw control byte, a glyph past the right edge (which would wrap, or
-// scroll at the bottom), an erase whose colour terminals disagree on.
+// scroll at the bottom), an erase whose colour terminals disagree on. With
+// OutputOptions::immediate_wrap it wraps as ANSI-BBS clients do: a glyph
+// in the last column moves the cursor to the next row at once, and one in
+// the bottom-right cell (which would scroll) fails.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "terminal/renderer.h"
@@ -56,6 +60,9 @@ class VtModel {
   void Apply(std::string_view bytes);
 
   bool failed() const { return failed_; }
+  // Glyphs written over a cell that already looked so, since the last
+  // call: what a screen reader would speak again for nothing.
+  int TakeRewrites() { return std::exchange(rewrites_, 0); }
   int rows() const { return rows_; }
   int columns() const { return columns_; }
   const ModelCell& at(int row, int column) const {
@@ -107,13 +114,16 @@ class VtModel {
   bool underline_ = false;
   bool foreign_ = false;  // attributes of another program are set
   bool failed_ = false;
+  int rewrites_ = 0;
 };
 
 // Whether the model shows the screen as a terminal would: the glyph each
 // byte is drawn as ('?' where the character set lacks it), its colours (a
 // blank by its background alone, the Linux console's bright backgrounds
 // dark) or without colour its attributes (a blank by reverse video and
-// underline alone), blank beyond the screen's cells, and the cursor.
+// underline alone), blank beyond the screen's cells, and the cursor. Where
+// the terminal wraps at once, the bottom-right cell is not compared when no
+// erase can make it: a glyph, or a blank no erase leaves.
 ::testing::AssertionResult Shows(const VtModel& model, const Screen& screen);
 
 // Bytes with the unprintable ones escaped, for failure messages.
