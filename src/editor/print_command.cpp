@@ -1,5 +1,6 @@
 #include "editor/print_command.h"
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,7 +14,6 @@
 #include "editor/exit_status.h"
 #include "editor/printed_settings.h"
 #include "editor/setting_names.h"
-#include "terminal/cp437.h"
 #include "terminal/output_options.h"
 
 namespace editor {
