@@ -86,7 +86,7 @@ int AskCommand(const CommandLine& line) {
   // prompt's line; elsewhere the answer is unseen and a line end is said.
   const bool echoed = console.input && console.output;
   int signal_number = 0;
-  const int status = ReportingErrors(path, [&] {
+  const auto ask = [&] {
     config::ConfigFile file(path);
     AskState state = StartAsking(file.Load());
     std::string said = Greeting(state, path, charset, LocaleIsUtf8());
@@ -125,7 +125,9 @@ int AskCommand(const CommandLine& line) {
                                    ? kSavedLine
                                    : kUnchangedLine));
     return kExitSuccess;
-  });
+  };
+  // Answered by a person at the console, as the form is: its report.
+  const int status = ReportingErrors(path, ask, ReportTo::Console);
   if (signal_number != 0 && signal_number != SIGINT) {
     terminal::EndBySignal(signal_number);
   }

@@ -163,10 +163,15 @@ CheckOutcome RunCheck(const std::string& path) {
 }
 
 int CheckCommand(const CommandLine& line) {
-  const CheckOutcome outcome = RunCheck(ConfigPathFor(line.path));
-  const int printed = PrintOut(outcome.listing);
-  platform::WriteAll(STDERR_FILENO, outcome.report);
-  return printed == kExitSuccess ? outcome.exit_code : kExitError;
+  int status = kExitSuccess;
+  for (const std::string& path : ConfigPathsFor(line)) {
+    const CheckOutcome outcome = RunCheck(path);
+    const int printed = PrintOut(outcome.listing);
+    platform::WriteAll(STDERR_FILENO, outcome.report);
+    status = WorstExit(
+        status, printed == kExitSuccess ? outcome.exit_code : kExitError);
+  }
+  return status;
 }
 
 }  // namespace editor

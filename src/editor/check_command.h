@@ -36,8 +36,9 @@ struct CheckOutcome {
 // and needs no terminal, and works out what --check writes.
 CheckOutcome RunCheck(const std::string& path);
 
-// --check on the file PATH names: the listing on standard output, then
-// the report on standard error. Returns the exit status.
+// --check on the file each PATH names, in turn: each listing on standard
+// output, then its report, if any, on standard error. Returns the worst
+// exit status.
 int CheckCommand(const CommandLine& line);
 
 }  // namespace editor

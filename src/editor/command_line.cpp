@@ -1,5 +1,6 @@
 #include "editor/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 
@@ -20,17 +21,27 @@ constexpr OptionSpec kOptions[] = {
     {"ask", 0, Action::Ask, Argument::None, false, "--ask",
      "ask the form's questions line by line, no screen"},
     {"print", 0, Action::Print, Argument::None, false, "--print",
-     "print every setting as NAME=VALUE"},
+     "print every setting as NAME=VALUE", nullptr, true},
     {"json", 0, Action::Print, Argument::None, true, "--print --json",
-     "print every setting as one JSON object"},
+     "print every setting as one JSON object", &CommandLine::json},
     {"get", 0, Action::Get, Argument::SettingName, false, "--get NAME",
-     "print one setting's value"},
+     "print one setting's value", nullptr, true},
     {"set", 0, Action::Set, Argument::Assignment, false, "--set NAME=VALUE",
      "change settings without the form (repeatable)"},
+    {"set-from", 0, Action::Set, Argument::File, false, "--set-from FILE",
+     "change the settings FILE lists, as --print writes them"},
+    {"dry-run", 0, Action::Set, Argument::None, true, "--dry-run",
+     "say what --set would change; write nothing", &CommandLine::dry_run},
+    {"verbose", 0, Action::Set, Argument::None, true, "--verbose",
+     "say what --set changes", &CommandLine::verbose},
+    {"force", 0, Action::Set, Argument::None, true, "--force",
+     "set also where the file's lines shift", &CommandLine::force},
+    {"wait", 0, Action::Set, Argument::Seconds, true, "--wait=SECONDS",
+     "wait so long for another writer (default 5)"},
     {"check", 0, Action::Check, Argument::None, false, "--check",
-     "list what the verifier would read otherwise"},
+     "list what the verifier would read otherwise", nullptr, true},
     {"init", 0, Action::Init, Argument::None, false, "--init",
-     "create a CALLBACK.CFG of default values"},
+     "create a board: its CALLBACK.CFG of default values"},
     {"help", 'h', Action::Help, Argument::None, false, "--help",
      "show this help and exit"},
     {"version", 'V', Action::Version, Argument::None, false, "--version",
@@ -90,6 +101,56 @@ const OptionSpec* FindLongOption(std::string_view argument,
   return nullptr;
 }
 
+// "5", "0.5", "2.25": whole milliseconds, a finer fraction cut off.
+// nullopt for anything else, and for more than a day.
+std::optional<std::chrono::milliseconds> Seconds(std::string_view text) {
+  constexpr long long kMostSeconds = 24 * 60 * 60;
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? "" : text.substr(point + 1);
+  const auto digits = [](std::string_view part) {
+    return part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (whole.empty() || !digits(whole) || !digits(fraction) ||
+      (point != std::string_view::npos && fraction.empty())) {
+    return std::nullopt;
+  }
+  long long seconds = 0;
+  for (const char digit : whole) {
+    seconds = seconds * 10 + (digit - '0');
+    if (seconds > kMostSeconds) return std::nullopt;
+  }
+  long long milliseconds = seconds * 1000;
+  long long scale = 100;
+  for (const char digit : fraction.substr(0, 3)) {
+    milliseconds += (digit - '0') * scale;
+    scale /= 10;
+  }
+  return std::chrono::milliseconds(milliseconds);
+}
+
+// An option with a value of its own may be given once; each --set adds one.
+bool GivenOnce(const OptionSpec& option) {
+  return TakesArgument(option) && option.argument != Argument::Assignment;
+}
+
+// "'--set' or '--set-from'": the options that ask for action.
+std::string CommandsOf(Action action) {
+  std::vector<const OptionSpec*> commands;
+  for (const OptionSpec& option : kOptions) {
+    if (!option.modifier && option.action == action) {
+      commands.push_back(&option);
+    }
+  }
+  std::string named;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    if (i > 0) named += i + 1 == commands.size() ? " or " : ", ";
+    named += OptionName(*commands[i]);
+  }
+  return named;
+}
+
 // The parse, one argument at a time.
 class Parser {
  public:
@@ -107,6 +168,7 @@ class Parser {
 
  private:
   bool Take(const OptionSpec& option, std::string_view value);
+  bool TakeValue(const OptionSpec& option, std::string_view value);
   bool Fail(std::string_view error) {
     line_ = Usage(error);
     return true;
@@ -116,9 +178,37 @@ class Parser {
   CommandLine line_;
   const OptionSpec* command_ = nullptr;   // the first option that is one
   const OptionSpec* conflict_ = nullptr;  // a second, different one
-  bool get_twice_ = false;
-  std::optional<std::string_view> extra_;
+  const OptionSpec* twice_ = nullptr;     // one of GivenOnce, given again
+  std::vector<const OptionSpec*> given_;  // every option taken
 };
+
+// The value of an option that takes one, into its place in the line.
+bool Parser::TakeValue(const OptionSpec& option, std::string_view value) {
+  switch (option.argument) {
+    case Argument::None:
+      break;
+    case Argument::SettingName:
+      line_.name = std::string(value);
+      break;
+    case Argument::Assignment:
+      line_.assignments.emplace_back(value);
+      break;
+    case Argument::File:
+      line_.set_from = std::string(value);
+      break;
+    case Argument::Seconds: {
+      const std::optional<std::chrono::milliseconds> wait = Seconds(value);
+      if (!wait) {
+        return Fail(
+            Joined({"option ", OptionName(option),
+                    " takes a number of seconds, not ", Quoted(value, utf8_)}));
+      }
+      line_.wait = *wait;
+      break;
+    }
+  }
+  return false;
+}
 
 bool Parser::Take(const OptionSpec& option, std::string_view value) {
   if (Decides(option.action)) {
@@ -126,22 +216,21 @@ bool Parser::Take(const OptionSpec& option, std::string_view value) {
     line_.action = option.action;
     return true;
   }
-  if (option.modifier) {
-    line_.json = true;
-    return false;
+  if (GivenOnce(option) &&
+      std::find(given_.begin(), given_.end(), &option) != given_.end() &&
+      twice_ == nullptr) {
+    twice_ = &option;
   }
-  if (command_ == nullptr) {
-    command_ = &option;
-  } else if (command_->action != option.action) {
-    if (conflict_ == nullptr) conflict_ = &option;
-  } else if (option.action == Action::Get) {
-    get_twice_ = true;
+  given_.push_back(&option);
+  if (option.flag != nullptr) line_.*option.flag = true;
+  if (!option.modifier) {
+    if (command_ == nullptr) {
+      command_ = &option;
+    } else if (command_->action != option.action && conflict_ == nullptr) {
+      conflict_ = &option;
+    }
   }
-  if (option.action == Action::Get) line_.name = std::string(value);
-  if (option.action == Action::Set) {
-    line_.assignments.emplace_back(value);
-  }
-  return false;
+  return TakeValue(option, value);
 }
 
 bool Parser::Long(std::string_view argument, const std::string_view* next,
@@ -187,21 +276,36 @@ bool Parser::Short(std::string_view argument) {
 void Parser::Operand(std::string_view argument) {
   if (!line_.path) {
     line_.path = std::string(argument);
-  } else if (!extra_) {
-    extra_ = argument;
+  } else {
+    line_.more_paths.emplace_back(argument);
   }
 }
 
 CommandLine Parser::Finish() {
-  if (extra_) return Usage(Joined({"extra operand ", Quoted(*extra_, utf8_)}));
+  const bool several_paths = command_ != nullptr && command_->several_paths;
+  if (!line_.more_paths.empty() && !several_paths) {
+    return Usage(
+        Joined({"extra operand ", Quoted(line_.more_paths.front(), utf8_)}));
+  }
   if (conflict_ != nullptr) {
     return Usage(Joined({"options ", OptionName(*command_), " and ",
                          OptionName(*conflict_), " cannot be used together"}));
   }
-  if (get_twice_) return Usage("option '--get' may be given only once");
+  if (twice_ != nullptr) {
+    return Usage(
+        Joined({"option ", OptionName(*twice_), " may be given only once"}));
+  }
   const Action action = command_ == nullptr ? Action::Edit : command_->action;
-  if (line_.json && action != Action::Print) {
-    return Usage("option '--json' goes only with '--print'");
+  for (const OptionSpec* option : given_) {
+    if (!option->modifier) continue;
+    if (option->action != action) {
+      return Usage(Joined({"option ", OptionName(*option), " goes only with ",
+                           CommandsOf(option->action)}));
+    }
+    if (!line_.more_paths.empty() && !option->several_paths) {
+      return Usage(
+          Joined({"option ", OptionName(*option), " takes only one PATH"}));
+    }
   }
   line_.action = action;
   return line_;
@@ -261,6 +365,9 @@ std::string HelpText() {
              "edited) or the\n"
              "file itself; without PATH, CALLBACK.CFG in the current "
              "directory.\n"
+             "--print, --get and --check take several PATHs: each line "
+             "then begins with\n"
+             "its file's name and a colon.\n"
              "\n") +
          options +
          "      --                end the options: what follows is PATH\n"
@@ -290,14 +397,22 @@ std::string HelpText() {
          "  0    saved, left with Escape or y to --ask's Save?, or left "
          "--view;\n"
          "       --print, --get, --set or --init done; --check found nothing "
-         "to say\n"
+         "to say;\n"
+         "       --dry-run: nothing to write\n"
          "  1    left with F10, or n to --ask's Save?, nothing written; "
          "--check\n"
-         "       listed something; --init found a file there\n"
-         "  2    usage error: an unknown option, setting or value, or a "
-         "second PATH\n"
-         "  255  an error, reported in one line, and its cause on standard "
-         "error\n"
+         "       listed something; --init found a file there; --print or "
+         "--get left\n"
+         "       out a value the locale cannot show; --set refused a file "
+         "whose lines\n"
+         "       shift; --dry-run: the save would write\n"
+         "  2    usage error: an unknown option, setting or value, a second "
+         "PATH, or\n"
+         "       a --set-from FILE that cannot be read or is refused; "
+         "nothing written\n"
+         "  255  an error, reported on standard error (the form's on "
+         "standard output)\n"
+         "Of several PATHs, the worst counts: 255, then 2, then 1, then 0.\n"
          "\n"
          "The manual, callback-config(1), tells the rest.\n";
 }

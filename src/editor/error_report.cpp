@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -30,9 +31,33 @@ constexpr std::pair<Cause, std::string_view> kCauseTexts[] = {
      "through it"},
 };
 
+// The system's reasons that its own words leave to be decoded: the same
+// "Permission denied" stands for a file that may not be read, one that may
+// be read but not written, and one locked by another.
+struct SystemCause {
+  errors::Place place;
+  int err;
+  std::string_view text;
+};
+
+constexpr SystemCause kSystemCauseTexts[] = {
+    {errors::Place::LoadOpen, EACCES, "you may not read the file"},
+    {errors::Place::SaveOpen, EACCES, "you may read the file but not write it"},
+    {errors::Place::SaveOpen, EPERM,
+     "the file may not be changed: it is immutable or append-only"},
+    {errors::Place::SaveOpen, EROFS, "the file system is mounted read-only"},
+    {errors::Place::SaveCreate, EACCES,
+     "you may not create a file in its directory"},
+};
+
 std::string CauseText(const errors::ProgramError& error,
                       std::string_view past_end_cause) {
   if (error.cause == Cause::System) {
+    for (const SystemCause& row : kSystemCauseTexts) {
+      if (row.place == error.place && row.err == error.err) {
+        return std::string(row.text);
+      }
+    }
     return error.err == 0 ? std::string(errors::ErrorText(error.number))
                           : std::strerror(error.err);
   }
@@ -98,13 +123,22 @@ int ReportFatalError(const errors::ProgramError& error, std::string_view path,
   return kExitError;
 }
 
-int ReportingErrors(std::string_view path,
-                    const std::function<int()>& command) {
+int ReportingErrors(std::string_view path, const std::function<int()>& command,
+                    ReportTo report_to) {
   const Console console = CheckConsole();
   try {
     return command();
   } catch (const errors::ProgramError& error) {
-    return ReportFatalError(error, path, nullptr, console);
+    if (report_to == ReportTo::Console) {
+      return ReportFatalError(error, path, nullptr, console);
+    }
+    std::string report = ReportText(error);
+    report += '\n';
+    platform::WriteAll(STDERR_FILENO, report);
+    const std::string why_past_end =
+        error.cause == Cause::PastEnd ? PastEndCauseOf(path) : std::string();
+    Complain(CauseLine(error, path, LocaleIsUtf8(), why_past_end));
+    return kExitError;
   }
 }
 

@@ -3,6 +3,7 @@
 // standard error the line that says why.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,8 +39,19 @@ int ReportFatalError(
     terminal::Tty* tty, Console console,
     const std::optional<std::string>& past_end_cause = std::nullopt);
 
+// Where a command without the form reports a ProgramError.
+enum class ReportTo : std::uint8_t {
+  // The report line and the cause line on standard error, and no key
+  // waited for: a script reads standard output as data only.
+  StandardError,
+  // As the form reports it (ReportFatalError), for a command a person
+  // answers line by line.
+  Console,
+};
+
 // A command without the form on the file at path: its exit status, or for
-// a ProgramError it throws, the report's, once the report is written.
-int ReportingErrors(std::string_view path, const std::function<int()>& command);
+// a ProgramError it throws kExitError, once the report is written.
+int ReportingErrors(std::string_view path, const std::function<int()>& command,
+                    ReportTo report_to = ReportTo::StandardError);
 
 }  // namespace editor

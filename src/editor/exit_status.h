@@ -15,4 +15,10 @@ inline constexpr int kExitUsage = 2;
 // An error, reported.
 inline constexpr int kExitError = 255;
 
+// The status of a command run over several boards: the worst of theirs, an
+// error over a usage error over a 1 over success. Each is the greater.
+constexpr int WorstExit(int first, int second) {
+  return first > second ? first : second;
+}
+
 }  // namespace editor

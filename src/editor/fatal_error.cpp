@@ -49,16 +49,18 @@ std::string PlaceAddress(errors::Place place, int line) {
   return text;
 }
 
+std::string ReportText(const errors::ProgramError& error) {
+  std::string text(errors::ErrorText(error.number));
+  text += " in ";
+  text += "module ";
+  text += kModuleName;
+  text += " at address ";
+  text += PlaceAddress(error.place, error.line);
+  return text;
+}
+
 std::string ReportLine(const errors::ProgramError& error) {
-  std::string line = "\r\n";
-  line += errors::ErrorText(error.number);
-  line += " in ";
-  line += "module ";
-  line += kModuleName;
-  line += " at address ";
-  line += PlaceAddress(error.place, error.line);
-  line += "\r\n";
-  return line;
+  return "\r\n" + ReportText(error) + "\r\n";
 }
 
 void BusyPause() {

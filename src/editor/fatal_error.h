@@ -14,8 +14,11 @@ inline constexpr char kModuleName[] = "FORM1   ";
 // "HHHH:HHHH": where the module lies, and the failing operation in it.
 std::string PlaceAddress(errors::Place place, int line);
 
-// CR LF, the error's text, " in ", "module ", the module name, " at address
-// ", the place, CR LF.
+// The error's text, " in ", "module ", the module name, " at address ",
+// the place.
+std::string ReportText(const errors::ProgramError& error);
+
+// The report as the console gets it: CR LF, ReportText, CR LF.
 std::string ReportLine(const errors::ProgramError& error);
 
 inline constexpr char kKeyPrompt[] = "\r\nPress any key to return to system";

@@ -1,7 +1,10 @@
 #include "editor/print_command.h"
 
+#include <cstdio>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "config/config_file.h"
 #include "editor/board_path.h"
@@ -16,26 +19,65 @@
 namespace editor {
 namespace {
 
-using Format = std::function<std::string(const config::ConfigRecord&)>;
+using Format = std::function<Printed(const config::ConfigRecord& record,
+                                     std::string_view prefix)>;
 
-// The load, and what format makes of the record on standard output.
-int PrintLoaded(const CommandLine& line, const Format& format) {
-  const std::string path = ConfigPathFor(line.path);
-  return ReportingErrors(path, [&] {
-    config::ConfigFile file(path, config::ConfigFile::Access::Read);
-    return PrintOut(format(file.Load()));
-  });
+// "U+00EB": a glyph named so that any character set can show its name.
+std::string CodePoint(char32_t glyph) {
+  char named[12];
+  std::snprintf(named, sizeof named, "U+%04X", static_cast<unsigned>(glyph));
+  return named;
+}
+
+// Each setting left out, said on standard error. Returns the status.
+int SayLeftOut(const std::string& path, const std::vector<LeftOut>& left_out) {
+  const bool utf8 = LocaleIsUtf8();
+  for (const LeftOut& out : left_out) {
+    Complain(Quoted(path, utf8) + ": " +
+             std::string(config::kFields[out.field].setting) +
+             " is left out: the locale's character set " +
+             Quoted(terminal::LocaleCodeset(), utf8) + " has no " +
+             CodePoint(out.glyph) + "; --print --json shows every value");
+  }
+  return left_out.empty() ? kExitSuccess : kExitLeftOut;
+}
+
+// Each board loaded in turn and what format makes of it on standard
+// output, a line each beginning with its PATH where there are several; a
+// board that does not load is reported and the next one still printed.
+int PrintEach(const CommandLine& line, const Format& format) {
+  const std::vector<std::string> paths = ConfigPathsFor(line);
+  const bool utf8 = LocaleIsUtf8();
+  int status = kExitSuccess;
+  for (const std::string& path : paths) {
+    const std::string prefix =
+        paths.size() > 1 ? Spelt(path, utf8) + ":" : std::string();
+    status = WorstExit(
+        status, ReportingErrors(path, [&] {
+          config::ConfigFile file(path, config::ConfigFile::Access::Read);
+          const Printed printed = format(file.Load(), prefix);
+          const int written = PrintOut(printed.text);
+          return WorstExit(written, SayLeftOut(path, printed.left_out));
+        }));
+  }
+  return status;
 }
 
 }  // namespace
 
 int PrintCommand(const CommandLine& line) {
-  const bool json = line.json;
-  return PrintLoaded(line, [json](const config::ConfigRecord& record) {
-    if (json) return JsonSettings(record);
-    return PrintedSettings(record,
-                           terminal::CodesetCharset(terminal::LocaleCodeset()));
-  });
+  if (line.json) {
+    return PrintEach(line,
+                     [](const config::ConfigRecord& record, std::string_view) {
+                       return Printed{JsonSettings(record), {}};
+                     });
+  }
+  const terminal::Charset charset =
+      terminal::CodesetCharset(terminal::LocaleCodeset());
+  return PrintEach(
+      line, [&](const config::ConfigRecord& record, std::string_view prefix) {
+        return PrintedSettings(record, charset, prefix);
+      });
 }
 
 int GetCommand(const CommandLine& line) {
@@ -46,9 +88,10 @@ int GetCommand(const CommandLine& line) {
   }
   const terminal::Charset charset =
       terminal::CodesetCharset(terminal::LocaleCodeset());
-  return PrintLoaded(line, [&](const config::ConfigRecord& record) {
-    return ShownValue(record, *field, charset) + "\n";
-  });
+  return PrintEach(
+      line, [&](const config::ConfigRecord& record, std::string_view prefix) {
+        return PrintedSetting(record, *field, charset, prefix);
+      });
 }
 
 }  // namespace editor

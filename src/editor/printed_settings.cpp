@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "editor/setting_value.h"
 #include "terminal/cp437.h"
+#include "terminal/input_decoder.h"
 
 namespace editor {
 namespace {
@@ -36,6 +38,20 @@ void AppendJsonString(std::string& out, std::string_view value) {
   out += '"';
 }
 
+// Whether glyph, the set's bytes for byte, is read by --set as byte
+// again: one character, typed as that byte. A control byte is no typed
+// character; its picture is shown where the set has one.
+bool ReadsBackAs(std::string_view glyph, std::uint8_t byte,
+                 const terminal::DecodeContext& typing) {
+  if (byte < 0x20 || byte == 0x7F) return glyph != "?";
+  const terminal::Decoded decoded =
+      terminal::Decode(glyph, typing, /*ended=*/true);
+  return decoded.used == glyph.size() &&
+         decoded.event.kind == terminal::InputEvent::Kind::Key &&
+         decoded.event.key.key == terminal::Key::Character &&
+         decoded.event.key.mods == 0 && decoded.event.key.code == byte;
+}
+
 }  // namespace
 
 std::string ShownText(std::string_view text, const terminal::Charset& charset) {
@@ -46,19 +62,51 @@ std::string ShownText(std::string_view text, const terminal::Charset& charset) {
   return shown;
 }
 
-std::string ShownValue(const config::ConfigRecord& record, std::size_t i,
-                       const terminal::Charset& charset) {
-  return ShownText(record.Field(i), charset);
+Shown ShownValue(const config::ConfigRecord& record, std::size_t i,
+                 const terminal::Charset& charset) {
+  const terminal::DecodeContext typing = TypingIn(charset);
+  Shown shown;
+  for (const char value_byte : LessTrailingSpaces(record.Field(i))) {
+    const auto byte = static_cast<std::uint8_t>(value_byte);
+    std::string glyph;
+    charset.Append(glyph, byte);
+    if (ReadsBackAs(glyph, byte, typing)) {
+      shown.text += glyph;
+      continue;
+    }
+    char spelt[5];
+    std::snprintf(spelt, sizeof spelt, "\\x%02X", byte);
+    shown.text += spelt;
+    if (!shown.lacking) shown.lacking = terminal::Cp437Glyph(byte);
+  }
+  return shown;
 }
 
-std::string PrintedSettings(const config::ConfigRecord& record,
-                            const terminal::Charset& charset) {
-  std::string printed;
+Printed PrintedSetting(const config::ConfigRecord& record, std::size_t i,
+                       const terminal::Charset& charset,
+                       std::string_view prefix) {
+  Printed printed;
+  const Shown shown = ShownValue(record, i, charset);
+  if (shown.lacking) {
+    printed.left_out.push_back({i, *shown.lacking});
+  } else {
+    printed.text = std::string(prefix) + shown.text + "\n";
+  }
+  return printed;
+}
+
+Printed PrintedSettings(const config::ConfigRecord& record,
+                        const terminal::Charset& charset,
+                        std::string_view prefix) {
+  Printed printed;
   for (std::size_t i = 0; i < config::kFieldCount; ++i) {
-    printed += config::kFields[i].setting;
-    printed += '=';
-    printed += ShownValue(record, i, charset);
-    printed += '\n';
+    std::string name = std::string(prefix);
+    name += config::kFields[i].setting;
+    name += '=';
+    const Printed one = PrintedSetting(record, i, charset, name);
+    printed.text += one.text;
+    printed.left_out.insert(printed.left_out.end(), one.left_out.begin(),
+                            one.left_out.end());
   }
   return printed;
 }

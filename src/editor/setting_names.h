@@ -16,7 +16,8 @@ namespace editor {
 std::optional<std::size_t> FindSetting(std::string_view name);
 
 // The diagnostic for a name FindSetting does not know, without the
-// program's name or a newline; utf8 as for Quoted.
+// program's name or a newline; utf8 as for Quoted. It offers the names
+// nearest to it, else points to --help.
 std::string UnknownSetting(std::string_view name, bool utf8);
 
 // The help's list of the settings, a line each in file order: the line

@@ -35,10 +35,7 @@ std::string_view CharacterRule(KeyClass key_class) {
 // field's text; nullopt where one is refused.
 std::optional<std::string> TypedText(KeyClass key_class, std::string_view value,
                                      const terminal::Charset& charset) {
-  terminal::DecodeContext typing;
-  typing.utf8 = charset.utf8();
-  typing.upper_half = charset.upper_half();
-  typing.multibyte = charset.multibyte() ? &charset : nullptr;
+  const terminal::DecodeContext typing = TypingIn(charset);
   std::string text;
   while (!value.empty()) {
     const terminal::Decoded decoded =
@@ -70,6 +67,14 @@ std::string AtMost(std::size_t width, std::string_view unit) {
 
 }  // namespace
 
+terminal::DecodeContext TypingIn(const terminal::Charset& charset) {
+  terminal::DecodeContext typing;
+  typing.utf8 = charset.utf8();
+  typing.upper_half = charset.upper_half();
+  typing.multibyte = charset.multibyte() ? &charset : nullptr;
+  return typing;
+}
+
 CheckedValue CheckValue(std::size_t record_field, std::string_view value,
                         const terminal::Charset& charset) {
   const KeyClass key_class = config::kFields[record_field].key_class;
@@ -97,35 +102,51 @@ CheckedValue CheckValue(std::size_t record_field, std::string_view value,
   return {std::move(text), {}};
 }
 
-Assignments ReadAssignments(std::span<const std::string> given,
-                            const terminal::Charset& charset, bool utf8) {
-  Assignments assignments;
-  for (const std::string& assignment : given) {
+GivenValues SetOptionValues(std::span<const std::string> assignments,
+                            bool utf8) {
+  GivenValues given;
+  for (const std::string& assignment : assignments) {
     const std::size_t equals = assignment.find('=');
     if (equals == std::string::npos) {
-      assignments.error =
-          "--set takes NAME=VALUE, not " + Quoted(assignment, utf8);
-      return assignments;
+      given.error = "--set takes NAME=VALUE, not " + Quoted(assignment, utf8);
+      return given;
     }
-    const std::string_view name =
-        std::string_view(assignment).substr(0, equals);
-    const std::string_view value =
-        std::string_view(assignment).substr(equals + 1);
-    const std::optional<std::size_t> field = FindSetting(name);
-    if (!field) {
-      assignments.error = UnknownSetting(name, utf8);
-      return assignments;
-    }
+    given.values.push_back(
+        {assignment.substr(0, equals), assignment.substr(equals + 1)});
+  }
+  return given;
+}
+
+Assignments ReadAssignments(std::span<const GivenValue> given,
+                            const terminal::Charset& charset, bool utf8,
+                            std::string_view source) {
+  Assignments assignments;
+  // The given value that named each field, for a second one.
+  std::array<const GivenValue*, config::kFieldCount> named_by{};
+  const auto refuse = [&](const GivenValue& value, std::string fault) {
+    assignments.error = value.line == 0
+                            ? std::move(fault)
+                            : std::string(source) + ", line " +
+                                  std::to_string(value.line) + ": " + fault;
+    return assignments;
+  };
+  for (const GivenValue& value : given) {
+    const std::optional<std::size_t> field = FindSetting(value.name);
+    if (!field) return refuse(value, UnknownSetting(value.name, utf8));
     const std::string_view setting = config::kFields[*field].setting;
-    if (assignments.texts[*field]) {
-      assignments.error = "--set names " + std::string(setting) + " twice";
-      return assignments;
+    if (const GivenValue* first = named_by[*field]) {
+      return refuse(
+          value,
+          std::string(setting) + " is given twice, first " +
+              (first->line == 0 ? std::string("by --set")
+                                : "on line " + std::to_string(first->line)));
     }
-    CheckedValue checked = CheckValue(*field, value, charset);
+    named_by[*field] = &value;
+    CheckedValue checked = CheckValue(
+        *field, value.value, value.json ? terminal::Charset::Utf8() : charset);
     if (!checked.text) {
-      assignments.error = std::string(setting) + " " + checked.refusal + ": " +
-                          Quoted(value, utf8);
-      return assignments;
+      return refuse(value, std::string(setting) + " " + checked.refusal + ": " +
+                               Quoted(value.value, utf8));
     }
     assignments.texts[*field] = std::move(checked.text);
   }

@@ -9,9 +9,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/config_record.h"
 #include "terminal/charset.h"
+#include "terminal/input_decoder.h"
 
 namespace editor {
 
@@ -34,18 +36,44 @@ struct CheckedValue {
 CheckedValue CheckValue(std::size_t record_field, std::string_view value,
                         const terminal::Charset& charset);
 
-// What a list of --set NAME=VALUE gives the fields.
+// The decoding the form's keyboard gets in charset: typed bytes as the
+// terminal of that set sends them. Pre: charset outlives the context.
+terminal::DecodeContext TypingIn(const terminal::Charset& charset);
+
+// One NAME=VALUE, from --set or a line of --set-from.
+struct GivenValue {
+  std::string name;
+  std::string value;
+  std::size_t line = 0;  // its line in --set-from's text; 0: from --set
+  // From JSON: the value is UTF-8, whatever the locale's set.
+  bool json = false;
+
+  friend bool operator==(const GivenValue&, const GivenValue&) = default;
+};
+
+struct GivenValues {
+  std::vector<GivenValue> values;
+  std::string error;  // the first fault, as Assignments::error
+};
+
+// Each --set NAME=VALUE as given, split at its first '='.
+GivenValues SetOptionValues(std::span<const std::string> assignments,
+                            bool utf8);
+
+// What the given values give the fields.
 struct Assignments {
   std::array<std::optional<std::string>, config::kFieldCount> texts;
   // The first fault found, a line without the program's name; empty when
-  // every assignment is taken.
+  // every value is taken.
   std::string error;
 };
 
-// Checks every assignment: NAME as FindSetting takes it, named once; VALUE
-// as CheckValue takes it. utf8 as for Quoted, in the diagnostics.
-Assignments ReadAssignments(std::span<const std::string> given,
-                            const terminal::Charset& charset, bool utf8);
+// Checks every value: NAME as FindSetting takes it, named once; VALUE as
+// CheckValue takes it in charset (a JSON value in UTF-8). utf8 as for
+// Quoted, in the diagnostics; source names --set-from's text in them.
+Assignments ReadAssignments(std::span<const GivenValue> given,
+                            const terminal::Charset& charset, bool utf8,
+                            std::string_view source);
 
 // The texts of Text1 to Text12 once the assigned ones are typed over the
 // loaded values: what Escape would save.

@@ -178,7 +178,7 @@ OutputOptions MakeOutputOptions(const OutputChoice& choice,
 }
 
 Charset CodesetCharset(const std::string& codeset) {
-  return ChosenCharset(CharsetOf(codeset), codeset, LocaleWideGlyphs());
+  return ChosenCharset(CharsetOf(codeset), codeset, /*wide_glyphs=*/{});
 }
 
 }  // namespace terminal

@@ -85,9 +85,11 @@ OutputEnvironment ReadOutputEnvironment();
 OutputOptions MakeOutputOptions(const OutputChoice& choice,
                                 const OutputEnvironment& environment);
 
-// The set that text in codeset, as LocaleCodeset gives it, is shown and
-// typed in, whatever the terminal: the one the form draws in where TERM
-// names no code page 437 client.
+// The set that text in codeset, as LocaleCodeset gives it, is written and
+// read in, whatever the terminal: the one the form reads keys in where
+// TERM names no code page 437 client. Every glyph the set has is sent,
+// however many cells the locale gives it, since lines of text keep no
+// columns.
 Charset CodesetCharset(const std::string& codeset);
 
 }  // namespace terminal

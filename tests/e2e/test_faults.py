@@ -245,19 +245,21 @@ class LoadFaultTest(FaultTest):
             return '"$P"'
 
         no_write_bit_cause = ("the file has no write permission"
-                              if os.geteuid() == 0 else "Permission denied")
+                              if os.geteuid() == 0 else
+                              "you may read the file but not write it")
         cases = [
             ("a directory of that name", directory, "Path/File access error",
              LOAD_OPEN, "Is a directory"),
             ("a FIFO of that name", fifo, "Path/File access error",
              LOAD_OPEN, "not a regular file"),
             ("a file the user may not read", unreadable,
-             "Path/File access error", LOAD_OPEN, "Permission denied"),
+             "Path/File access error", LOAD_OPEN,
+             "you may not read the file"),
             ("no descriptor left", descriptors_used_up, "Too many files",
              LOAD_OPEN, "Too many open files"),
             ("a file the user may read but not write", read_only,
              "Path/File access error", SAVE_OPEN,
-             "Permission denied" + READ_ONLY),
+             "you may read the file but not write it" + READ_ONLY),
             ("a file without a write permission bit", no_write_bit,
              "Path/File access error", SAVE_OPEN,
              no_write_bit_cause + READ_ONLY),

@@ -81,7 +81,7 @@ class ManualTest(unittest.TestCase):
         for heading in ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS",
                         "SETTINGS", "KEYS",
                         "ENVIRONMENT", "FILES", "EXIT STATUS", "DIAGNOSTICS",
-                        "SEE ALSO"]:
+                        "EXAMPLES", "SEE ALSO"]:
             self.assertIn(heading, self.man)
 
     def test_one_version_in_build_program_and_manual(self):
@@ -103,10 +103,11 @@ class ManualTest(unittest.TestCase):
 
     def test_options_agree_with_help_and_readme(self):
         listed = self.help.split("\n\n")[1]
-        options = re.findall(r"^ +(?:(-\w), )?(--\w+)", listed, re.M)
+        options = re.findall(r"^ +(?:(-\w), )?(--\w[\w-]*)", listed, re.M)
         self.assertEqual([long for _, long in options],
                          ["--view", "--ask", "--print", "--print", "--get",
-                          "--set",
+                          "--set", "--set-from", "--dry-run", "--verbose",
+                          "--force", "--wait",
                           "--check", "--init", "--help", "--version"])
         self.assertEqual([short for short, _ in options if short],
                          ["-h", "-V"])
@@ -140,12 +141,23 @@ class ManualTest(unittest.TestCase):
     def test_exit_statuses_agree_with_help_and_readme(self):
         in_help = re.findall(r"^  (\d+) ", self.help.split("Exit status:")[1],
                              re.M)
-        in_man = re.findall(r"(?:^| )(\d+) [A-Z]", self.man["EXIT STATUS"])
         in_readme = re.findall(r"^- (\d+):", readme_section("Exit status"),
                                re.M)
         self.assertEqual(in_help, ["0", "1", "2", "255"])
-        self.assertEqual(in_man, in_help)
         self.assertEqual(in_readme, in_help)
+        # The manual's one table: a column for each status but the error's,
+        # which every command shares, and a row for every command.
+        exit_status = self.man["EXIT STATUS"]
+        self.assertIn("Command 0 1 2 ", exit_status)
+        self.assertIn("exits with 255 after an error", exit_status)
+        listed = self.help.split("\n\n")[1]
+        for command in re.findall(r"^ +(?:-\w, )?(--\w[\w-]*)", listed,
+                                  re.M):
+            if command not in ("--json", "--verbose", "--force", "--wait"):
+                self.assertIn(command, exit_status)
+        self.assertIn("the form", exit_status)
+        for text in (exit_status, self.help, readme_section("Exit status")):
+            self.assertIn("255, then 2, then 1, then 0", " ".join(text.split()))
 
     def test_settings_agree_with_help_and_init(self):
         in_man = re.findall(

@@ -57,15 +57,24 @@ def raw_cfg(lines):
     return b"".join(line + b"\r\n" for line in lines)
 
 
-def in_latin1(text):
-    """What a program writes of text in ISO-8859-1: '?' for what it lacks
-    and for C1 controls."""
-    return "".join(c if ord(c) < 0x7f or 0xa0 <= ord(c) <= 0xff else "?"
-                   for c in text).encode("latin-1")
+def lacking(text, encoding):
+    """The first character of text that a set has no character for, C1
+    controls included (None where it has them all)."""
+    for c in text:
+        try:
+            c.encode(encoding)
+        except UnicodeEncodeError:
+            return c
+        if 0x7f <= ord(c) <= 0x9f:
+            return c
+    return None
 
 
-def in_ascii(text):
-    return "".join(c if ord(c) < 0x7f else "?" for c in text).encode()
+def left_out(path, name, glyph, codeset):
+    """The line that names a setting --print or --get leaves out."""
+    return ("callback-config: '%s': %s is left out: the locale's character "
+            "set '%s' has no U+%04X; --print --json shows every value\n"
+            % (path, name, codeset, ord(glyph))).encode()
 
 
 def printed(shown):
@@ -153,22 +162,35 @@ class PrintTest(SettingsTest):
             cls, {LATIN1_LOCALE: ("ISO-8859-1", "en_US")})
 
     def test_print_and_get_show_what_the_form_shows_in_each_set(self):
+        # A value the set cannot show is left out, named on standard error,
+        # never written as a '?' that would read back as one.
         latin1 = {"LOCPATH": self.locales, "LANG": LATIN1_LOCALE}
         for what, lines, shown in FIXTURES:
             board = self.board(raw_cfg(lines))
             before = snapshot(board.path)
-            for locale, env, encode in (
-                    ("UTF-8", {}, lambda text: text.encode()),
-                    ("ISO-8859-1", latin1, in_latin1),
-                    ("C", {"LANG": "C"}, in_ascii)):
+            for locale, env, encoding, codeset in (
+                    ("UTF-8", {}, "utf-8", "UTF-8"),
+                    ("ISO-8859-1", latin1, "latin-1", "ISO-8859-1"),
+                    ("C", {"LANG": "C"}, "ascii", "ANSI_X3.4-1968")):
                 with self.subTest(what, locale=locale):
-                    self.expect(run(["--print", board.dir], "/", env), 0,
-                                encode(printed(shown)))
+                    missing = [lacking(value, encoding) for value in shown]
+                    out = "".join("%s=%s\n" % (name, value) for name, value,
+                                  glyph in zip(NAMES, shown, missing)
+                                  if glyph is None).encode(encoding)
+                    err = b"".join(left_out(board.path, name, glyph, codeset)
+                                   for name, glyph in zip(NAMES, missing)
+                                   if glyph is not None)
+                    self.expect(run(["--print", board.dir], "/", env),
+                                1 if err else 0, out, err)
                     for n, name in enumerate(NAMES):
+                        glyph = missing[n]
                         for spelt in (name, name.upper(), str(n + 1)):
                             self.expect(
                                 run(["--get", spelt, board.path], "/", env),
-                                0, encode(shown[n] + "\n"))
+                                *((1, b"", left_out(board.path, name, glyph,
+                                                    codeset))
+                                  if glyph else
+                                  (0, (shown[n] + "\n").encode(encoding))))
             self.assertEqual(snapshot(board.path), before)
 
     def test_json_is_ascii_with_the_names_and_glyphs(self):
@@ -181,33 +203,43 @@ class PrintTest(SettingsTest):
                 pairs = json.loads(text, object_pairs_hook=list)
                 self.assertEqual(pairs, list(zip(NAMES, shown)))
 
-    def test_a_file_that_does_not_load_gets_the_report(self):
+    def test_a_file_that_does_not_load_gets_the_report_on_stderr(self):
+        # Standard output carries data only: a script's $(...) or jq gets
+        # nothing, and the report and its cause go with the diagnostics.
         cases = [
-            ("missing", None, "File not found", LOAD_OPEN),
+            ("missing", None, "File not found", LOAD_OPEN,
+             "No such file or directory"),
             ("eleven lines", cfg_bytes(EXAMPLE_VALUES[:11]),
-             "Input past end of file", load_read(12)),
+             "Input past end of file", load_read(12),
+             "the file holds 11 lines; it needs 12"),
         ]
-        for what, data, text, address in cases:
+        for what, data, text, address, cause in cases:
             board = self.board(data)
             for arguments in (["--print"], ["--print", "--json"],
                               ["--get", "area-code"]):
                 with self.subTest(what, arguments=arguments):
-                    result = run(arguments + [board.dir], "/")
-                    self.assertEqual(result.returncode, 255)
-                    self.assertEqual(
-                        result.stdout.decode(),
-                        "\r\n" + REPORT % (text, address) + "\r\n")
+                    self.expect(run(arguments + [board.dir], "/"), 255, b"",
+                                (REPORT % (text, address) + "\n").encode()
+                                + harness.cause_line(
+                                    cause, board.path.encode()))
 
     def test_an_unknown_name_reads_nothing(self):
         # No file: a name looked up only after the load would report it.
         board = self.board()
-        for name in ("nosuch", "0", "13", "sysop", "x\x1b[2J"):
+        for name, offered in (
+                ("nosuch", "--help lists the names"),
+                ("0", "--help lists the names"),
+                ("13", "--help lists the names"),
+                ("aera-code", "did you mean area-code?"),
+                ("sysop", "did you mean sysop-name, send-sysop-message or "
+                          "sysop-level?"),
+                ("x\x1b[2J", "--help lists the names")):
             with self.subTest(name=name):
                 self.expect(
                     run(["--get", name, board.dir], "/"), 2, b"",
-                    b"callback-config: no setting is called '%s'; --help "
-                    b"lists the names\n"
-                    % name.replace("\x1b", "\\x1B").encode())
+                    b"callback-config: no setting is called '%s'; %s\n"
+                    % (name.replace("\x1b", "\\x1B").encode(),
+                       offered.encode()))
 
     def test_a_failed_write_of_the_output_is_an_error(self):
         board = self.board(cfg_bytes(EXAMPLE_VALUES))
@@ -294,6 +326,9 @@ class SetTest(SettingsTest):
         cases = [
             ("an unknown name", ["nosuch=1"],
              "no setting is called 'nosuch'; --help lists the names"),
+            ("a name near one", ["minutes=1"],
+             "no setting is called 'minutes'; did you mean "
+             "minutes-to-add?"),
             ("no value", ["area-code"],
              "--set takes NAME=VALUE, not 'area-code'"),
             ("a letter in a digits field", ["area-code=8a1"],
@@ -313,7 +348,7 @@ class SetTest(SettingsTest):
             ("an emptied digits field", ["days-to-expire="],
              "days-to-expire takes at least one digit: ''"),
             ("one setting twice", ["2=555", "area-code=556"],
-             "--set names area-code twice"),
+             "area-code is given twice, first by --set"),
             ("a good value, then a bad one", ["1=Bob", "area-code=8a1"],
              "area-code takes digits only: '8a1'"),
         ]
@@ -322,13 +357,17 @@ class SetTest(SettingsTest):
         for what, given, line in cases:
             arguments = [a for g in given for a in ("--set", g)]
             with self.subTest(what):
+                # The file, the setting and the rule.
                 self.expect(run(arguments + [board.dir], "/"), 2, b"",
-                            ("callback-config: %s\n" % line).encode())
+                            ("callback-config: nothing written to '%s': %s\n"
+                             % (board.path, line)).encode())
                 self.assertEqual(snapshot(board.path), before)
                 # Checked before any file is looked at: a missing one is
                 # never reported.
-                self.expect(run(arguments + [board.dir + "/none"], "/"), 2,
-                            b"", ("callback-config: %s\n" % line).encode())
+                missing = board.dir + "/none"
+                self.expect(run(arguments + [missing], "/"), 2,
+                            b"", ("callback-config: nothing written to '%s': "
+                                  "%s\n" % (missing, line)).encode())
 
     def test_beside_a_running_editor_set_is_refused_and_print_reads(self):
         pane = harness.Pane(config=EXAMPLE_VALUES)
@@ -350,19 +389,21 @@ class SetTest(SettingsTest):
         os.chmod(board.path, 0o444)
         board.hand_to_nobody()
         before = snapshot(board.path)
-        result = run(["--set", "area-code=555", board.dir], "/",
-                     prefix=unprivileged())
-        self.assertEqual(result.returncode, 255)
-        self.assertEqual(result.stdout.decode(), "\r\n" + REPORT % (
-            "Path/File access error", SAVE_OPEN) + "\r\n")
+        cause = "you may read the file but not write it"
+        self.expect(run(["--set", "area-code=555", board.dir], "/",
+                        prefix=unprivileged()), 255, b"",
+                    (REPORT % ("Path/File access error", SAVE_OPEN)
+                     + "\n").encode()
+                    + harness.cause_line(cause + "; --view shows it read only",
+                                         board.path.encode()))
         self.assertEqual(snapshot(board.path), before)
 
     def test_a_missing_file_is_reported_and_not_made(self):
         board = self.board()
-        result = run(["--set", "area-code=555", board.dir], "/")
-        self.assertEqual(result.returncode, 255)
-        self.assertEqual(result.stdout.decode(), "\r\n" + REPORT % (
-            "File not found", LOAD_OPEN) + "\r\n")
+        self.expect(run(["--set", "area-code=555", board.dir], "/"), 255,
+                    b"", (REPORT % ("File not found", LOAD_OPEN)
+                          + "\n").encode() + harness.cause_line(
+                        "No such file or directory", board.path.encode()))
         self.assertFalse(os.path.lexists(board.path))
 
 
@@ -397,17 +438,17 @@ class InitTest(SettingsTest):
         def a_file(board):
             with open(board.path, "wb") as f:
                 f.write(b"mine\r\n")
-            return "exists already; --init writes over no file"
+            return "exists already; --init never overwrites a file"
 
         def a_dangling_link(board):
             os.symlink("elsewhere.cfg", board.path)
-            return "is a symbolic link; --init writes through none"
+            return "is a symbolic link; --init never writes through one"
 
         def a_link_to_a_file(board):
             with open(os.path.join(board.dir, "real.cfg"), "wb") as f:
                 f.write(b"mine\r\n")
             os.symlink("real.cfg", board.path)
-            return "is a symbolic link; --init writes through none"
+            return "is a symbolic link; --init never writes through one"
 
         for prepare in (a_file, a_dangling_link, a_link_to_a_file):
             with self.subTest(prepare.__name__):
@@ -426,18 +467,18 @@ class InitTest(SettingsTest):
         # Reported as the save's create of a missing file is.
         board = self.board()
         missing = os.path.join(board.dir, "no-such-dir", "CALLBACK.CFG")
-        self.expect(run(["--init", missing], "/"), 255,
-                    ("\r\n" + REPORT % ("Too many files", SAVE_CREATE)
-                     + "\r\n").encode(),
-                    ("callback-config: '%s': No such file or directory\n"
+        self.expect(run(["--init", missing], "/"), 255, b"",
+                    (REPORT % ("Too many files", SAVE_CREATE) + "\n"
+                     "callback-config: '%s': No such file or directory\n"
                      % missing).encode())
         os.chmod(board.dir, 0o555)
         board.hand_to_nobody()
         self.expect(run(["--init", board.dir], "/", prefix=unprivileged()),
-                    255, ("\r\n" + REPORT % ("Path/File access error",
-                                             SAVE_CREATE) + "\r\n").encode(),
-                    ("callback-config: '%s': Permission denied\n"
-                     % board.path).encode())
+                    255, b"", (REPORT % ("Path/File access error",
+                                         SAVE_CREATE) + "\n"
+                               "callback-config: '%s': you may not create a "
+                               "file in its directory\n"
+                               % board.path).encode())
         self.assertEqual(os.listdir(board.dir), [])
 
     def test_a_full_disk_leaves_no_file(self):
@@ -462,7 +503,7 @@ class InitTest(SettingsTest):
                       "full disk: " + result.stderr.decode().strip())
         self.assertEqual((result.returncode, result.stdout.decode(),
                           result.stderr.decode()), (
-            255, "\r\n" + REPORT % ("Disk full", SAVE_RESERVE) + "\r\n",
+            255, "", REPORT % ("Disk full", SAVE_RESERVE) + "\n"
             "callback-config: '%s/CALLBACK.CFG': No space left on device\n"
             % disk))
         with open(listing) as f:
@@ -513,19 +554,17 @@ class OnATerminalTest(PaneTest):
         with open(os.path.join(pane.work, "NEW.CFG"), "rb") as f:
             self.assertEqual(f.read(), cfg_bytes(EXAMPLE_VALUES))
 
-    def test_a_failed_load_waits_for_a_key(self):
+    def test_a_failed_load_is_reported_without_a_key_prompt(self):
+        # Unlike the form's report, a script's: nothing waits for a key.
         for arguments in (["--print"], ["--get", "1"],
                           ["--set", "area-code=555"]):
             with self.subTest(arguments=arguments):
                 pane = self.run_in_pane(arguments, config=b"")
-                pane.wait_for(lambda: "Press any key" in pane.text(),
-                              "the key prompt")
+                self.assertEqual(pane.exit_code(), 255)
                 self.assertEqual(self.shown(pane), [
                     REPORT % ("Input past end of file", load_read(1)),
-                    "Press any key to return to system"])
-                self.assertTrue(pane.running())
-                pane.keys("x")
-                self.assertEqual(pane.exit_code(), 255)
+                    "callback-config: 'CALLBACK.CFG': the file holds no "
+                    "lines; it needs 12"])
                 self.assertEqual(pane.read_config(), b"")
 
 

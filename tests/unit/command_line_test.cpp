@@ -45,7 +45,7 @@ TEST(CommandLine, Table) {
        Action::UsageError,
        std::nullopt,
        "option '--v' is ambiguous; possibilities: "
-       "'--view' '--version'"},
+       "'--view' '--verbose' '--version'"},
       // Options anywhere before "--"; the first that decides, decides.
       {{"board", "--help"}, Action::Help, std::nullopt, ""},
       {{"a", "b", "--version"}, Action::Version, std::nullopt, ""},
@@ -145,8 +145,11 @@ TEST(CommandLine, Commands) {
       {{"--get", "--print"}, Line(Action::Get, std::nullopt, false, "--print")},
       {{"--get", "--help"}, Line(Action::Get, std::nullopt, false, "--help")},
       {{"--get="}, Line(Action::Get, std::nullopt, false, "")},
-      {{"--set", "area-code=817", "b", "--se=sysop-name=A=B"},
+      {{"--set", "area-code=817", "b", "--set=sysop-name=A=B"},
        Line(Action::Set, "b", false, "", {"area-code=817", "sysop-name=A=B"})},
+      {{"--se=1=a"},
+       Error("option '--se=1=a' is ambiguous; possibilities: '--set' "
+             "'--set-from'")},
       {{"--check", "--", "--print"}, Line(Action::Check, "--print")},
       {{"--init", "new"}, Line(Action::Init, "new")},
       {{"--get"}, Error("option '--get' requires an argument")},
@@ -176,6 +179,103 @@ TEST(CommandLine, Commands) {
     EXPECT_EQ(line.name, c.out.name);
     EXPECT_EQ(line.assignments, c.out.assignments);
     EXPECT_EQ(line.error, c.out.error);
+    EXPECT_EQ(line, c.out);
+  }
+}
+
+template <typename Change>
+CommandLine With(CommandLine line, Change change) {
+  change(line);
+  return line;
+}
+
+// --set-from and the options that go with the commands that write, and
+// the PATHs of the commands that read several boards.
+TEST(CommandLine, WritingOptionsAndSeveralPaths) {
+  using std::chrono::milliseconds;
+  const CommandLine set = Line(Action::Set);
+  const struct {
+    std::vector<std::string_view> in;
+    CommandLine out;
+  } cases[] = {
+      {{"--set-from", "-", "--set", "1=a"},
+       With(set,
+            [](CommandLine& l) {
+              l.set_from = "-";
+              l.assignments = {"1=a"};
+            })},
+      {{"--set-f=new.txt", "b"},
+       With(Line(Action::Set, "b"),
+            [](CommandLine& l) { l.set_from = "new.txt"; })},
+      {{"--set-from", "a", "--set-from", "b"},
+       Error("option '--set-from' may be given only once")},
+      {{"--dry-run", "--set", "1=a", "--verbose", "--force"},
+       With(set,
+            [](CommandLine& l) {
+              l.assignments = {"1=a"};
+              l.dry_run = l.verbose = l.force = true;
+            })},
+      {{"--dry-run"},
+       Error("option '--dry-run' goes only with '--set' or '--set-from'")},
+      {{"--print", "--force"},
+       Error("option '--force' goes only with '--set' or '--set-from'")},
+      {{"--wait=0.25", "--set-from=-"},
+       With(set,
+            [](CommandLine& l) {
+              l.set_from = "-";
+              l.wait = milliseconds(250);
+            })},
+      {{"--set", "1=a", "--wait", "0"},
+       With(set,
+            [](CommandLine& l) {
+              l.assignments = {"1=a"};
+              l.wait = milliseconds(0);
+            })},
+      {{"--wait=12.3456", "--set-from=-"},
+       With(set,
+            [](CommandLine& l) {
+              l.set_from = "-";
+              l.wait = milliseconds(12345);
+            })},
+      {{"--wait=1", "--check"},
+       Error("option '--wait' goes only with '--set' or '--set-from'")},
+      // --init takes no lock: it makes a file only where none is.
+      {{"--wait=1", "--init"},
+       Error("option '--wait' goes only with '--set' or '--set-from'")},
+      {{"--wait=-1", "--set-from=-"},
+       Error("option '--wait' takes a number of seconds, not '-1'")},
+      {{"--wait=1.", "--set-from=-"},
+       Error("option '--wait' takes a number of seconds, not '1.'")},
+      {{"--wait=1e3", "--set-from=-"},
+       Error("option '--wait' takes a number of seconds, not '1e3'")},
+      {{"--wait=86401", "--set-from=-"},
+       Error("option '--wait' takes a number of seconds, not '86401'")},
+      {{"--wait=1", "--wait=2", "--set-from=-"},
+       Error("option '--wait' may be given only once")},
+      {{"--print", "a", "b", "c"},
+       With(Line(Action::Print, "a"),
+            [](CommandLine& l) {
+              l.more_paths = {"b", "c"};
+            })},
+      {{"a", "--get", "1", "b"},
+       With(Line(Action::Get, "a", false, "1"),
+            [](CommandLine& l) { l.more_paths = {"b"}; })},
+      {{"--check", "a", "--", "-b"},
+       With(Line(Action::Check, "a"),
+            [](CommandLine& l) { l.more_paths = {"-b"}; })},
+      {{"--print", "--json", "a", "b"},
+       Error("option '--json' takes only one PATH")},
+      {{"--set", "1=a", "a", "b"}, Error("extra operand 'b'")},
+      {{"--init", "a", "b"}, Error("extra operand 'b'")},
+      {{"a", "b"}, Error("extra operand 'b'")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Trace(c.in));
+    const CommandLine line = ParseCommandLine(c.in, /*utf8=*/true);
+    EXPECT_EQ(line.error, c.out.error);
+    EXPECT_EQ(line.more_paths, c.out.more_paths);
+    EXPECT_EQ(line.wait, c.out.wait);
+    EXPECT_EQ(line, c.out);
   }
 }
 
@@ -247,6 +347,34 @@ TEST_F(ConfigPathTest, ADirectoryMeansItsCallbackCfg) {
   EXPECT_EQ(ConfigPathFor(At("board/OTHER.CFG")), At("board/OTHER.CFG"));
   EXPECT_EQ(ConfigPathFor(At("none/CALLBACK.CFG")), At("none/CALLBACK.CFG"));
   EXPECT_EQ(ConfigPathFor(std::string("")), "");
+}
+
+// --init: where nothing is there, a new board directory, as "git init DIR"
+// makes one, unless the name ends in .CFG.
+TEST_F(ConfigPathTest, InitMakesABoardWhereNothingIs) {
+  const struct {
+    std::optional<std::string> path;
+    InitPlace place;
+  } cases[] = {
+      {std::nullopt, {std::nullopt, "CALLBACK.CFG"}},
+      {At("board"), {std::nullopt, At("board") + "/CALLBACK.CFG"}},
+      {At("new"), {At("new"), At("new") + "/CALLBACK.CFG"}},
+      {At("new/"), {At("new/"), At("new/CALLBACK.CFG")}},
+      {At("new.cfg/"), {At("new.cfg/"), At("new.cfg/CALLBACK.CFG")}},
+      {At("board/NEW.CFG"), {std::nullopt, At("board/NEW.CFG")}},
+      {At("board/new.Cfg"), {std::nullopt, At("board/new.Cfg")}},
+      // Its parent missing: the file, whose create then says so.
+      {At("none/NEW.CFG"), {std::nullopt, At("none/NEW.CFG")}},
+      {At("none/new"), {At("none/new"), At("none/new/CALLBACK.CFG")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.value_or("(none)"));
+    EXPECT_EQ(InitPlaceFor(c.path), c.place);
+  }
+  // Anything there, a dangling link included, is ConfigPathFor's.
+  std::filesystem::create_symlink(dir_ / "nowhere", dir_ / "dangling");
+  EXPECT_EQ(InitPlaceFor(At("dangling")),
+            (InitPlace{std::nullopt, At("dangling")}));
 }
 
 }  // namespace

@@ -40,7 +40,30 @@ TEST(FindSetting, NamesInAnyCaseAndLineNumbers) {
   }
 }
 
-TEST(FindSetting, AnUnknownNameIsSpeltAndPointsToTheHelp) {
+TEST(FindSetting, AnUnknownNameOffersTheNearestOrPointsToTheHelp) {
+  const struct {
+    std::string_view name;
+    std::string_view offered;  // empty: the help
+  } cases[] = {
+      {"aera-code", "area-code"},   // two letters swapped
+      {"area_code", "area-code"},   // one changed
+      {"AREA-CODES", "area-code"},  // one put in, any case
+      {"level", "new-user-level, sysop-level or upgraded-level"},
+      {"CALLBACK.CFG:area-code", "area-code"},  // a name inside more text
+      {"sysop", "sysop-name, send-sysop-message or sysop-level"},
+      {"x", ""},
+      {"13", ""},
+      {"id", ""},  // as near to nothing as to anything
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string start =
+        "no setting is called '" + std::string(c.name) + "'; ";
+    EXPECT_EQ(UnknownSetting(c.name, true),
+              start + (c.offered.empty()
+                           ? std::string("--help lists the names")
+                           : "did you mean " + std::string(c.offered) + "?"));
+  }
   EXPECT_EQ(UnknownSetting("x\x1b[2J", true),
             "no setting is called 'x\\x1B[2J'; --help lists the names");
 }

@@ -113,32 +113,72 @@ TEST(CheckValue, EachFieldTakesWhatItsKeysType) {
   }
 }
 
+// In a set of several bytes a character, a value is read a whole
+// character at a time, as the form reads those bytes typed: one that code
+// page 437 has is taken (± is F1, é is 82), any other refused whole.
+TEST(CheckValue, MultibyteSetsTakeWhatTheFormTakes) {
+  const struct {
+    const char* codeset;
+    std::string value;
+    std::optional<std::string> text;
+  } cases[] = {
+      {"GB18030", "\xa1\xc0\xa8\xa6", "\xf1\x82"},
+      {"GBK", "\xa1\xc0\xa8\xa6", "\xf1\x82"},
+      {"BIG5", "\xa1\xd3", "\xf1"},
+      {"SHIFT_JIS", "\x81\x7d", "\xf1"},
+      {"EUC-JP", "\xa1\xde", "\xf1"},
+      // 許 (B3 5C in Big5) is no glyph of the page; its trail byte alone
+      // would be a backslash.
+      {"BIG5", "\xb3\x5c", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codeset);
+    const std::optional<Charset> charset =
+        terminal::CharsetFromIconv(c.codeset);
+    ASSERT_TRUE(charset.has_value());
+    ASSERT_TRUE(charset->multibyte());
+    EXPECT_EQ(
+        CheckValue(kSysopName, "a" + c.value, *charset).text,
+        c.text ? std::optional<std::string>("a" + *c.text) : std::nullopt);
+  }
+}
+
 TEST(ReadAssignments, TakesAllOrNamesTheFirstFault) {
   const Charset utf8 = Charset::Utf8();
   const struct {
     std::string_view name;
-    std::vector<std::string> given;
+    std::vector<GivenValue> given;
     std::string error;
   } cases[] = {
-      {"no equals sign",
-       {"area-code=813", "area-code"},
-       "--set takes NAME=VALUE, not 'area-code'"},
       {"an unknown name, spelt",
-       {"x\x07=1"},
+       {{"x\x07", "1"}},
        "no setting is called 'x\\x07'; --help lists the names"},
       {"one setting by two names",
-       {"2=813", "AREA-CODE=814"},
-       "--set names area-code twice"},
+       {{"2", "813"}, {"AREA-CODE", "814"}},
+       "area-code is given twice, first by --set"},
       {"a refused value names the setting and the rule",
-       {"sysop-name=Bob", "Days-To-Expire=3\x1b"},
+       {{"sysop-name", "Bob"}, {"Days-To-Expire", "3\x1b"}},
        "days-to-expire takes digits only: '3\\x1B'"},
+      {"a line of --set-from is named by its number",
+       {{"sysop-name", "Bob"}, {"area-code", "8a1", 4}},
+       "standard input, line 4: area-code takes digits only: '8a1'"},
+      {"a second line for a setting names the first",
+       {{"area-code", "813", 2}, {"2", "814", 7}},
+       "standard input, line 7: area-code is given twice, first on line 2"},
+      {"after --set",
+       {{"area-code", "813"}, {"2", "814", 1}},
+       "standard input, line 1: area-code is given twice, first by --set"},
+      // JSON is UTF-8 in every locale; the locale's set reads the rest.
+      {"a JSON value in UTF-8", {{"1", "Zo\xc3\xab", 2, true}}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ReadAssignments(c.given, utf8, true).error, c.error);
+    EXPECT_EQ(ReadAssignments(c.given, Latin1(), true, "standard input").error,
+              c.error);
   }
-  const std::vector<std::string> given = {"1=a=b", "allow-long-distance=n"};
-  const Assignments taken = ReadAssignments(given, utf8, true);
+  const std::vector<GivenValue> given = {{"1", "a=b"},
+                                         {"allow-long-distance", "n"}};
+  const Assignments taken = ReadAssignments(given, utf8, true, "");
   EXPECT_EQ(taken.error, "");
   std::array<std::optional<std::string>, config::kFieldCount> expected{};
   expected[0] = "a=b";
@@ -146,15 +186,26 @@ TEST(ReadAssignments, TakesAllOrNamesTheFirstFault) {
   EXPECT_EQ(taken.texts, expected);
 }
 
+TEST(SetOptionValues, SplitAtTheFirstEqualsSign) {
+  const std::vector<std::string> given = {"1=a=b", "area-code="};
+  EXPECT_EQ(SetOptionValues(given, true).values,
+            (std::vector<GivenValue>{{"1", "a=b"}, {"area-code", ""}}));
+  const std::vector<std::string> bad = {"area-code=813", "area-code"};
+  EXPECT_EQ(SetOptionValues(bad, true).error,
+            "--set takes NAME=VALUE, not 'area-code'");
+}
+
 // What --set saves is what the form saves once the same characters are
 // typed into the same fields and Escape is pressed.
 TEST(AssignedTexts, AsTypedIntoTheFormAndSavedWithEscape) {
   config::ConfigRecord loaded = ExampleRecord();
   loaded.AreaCode = "81 ";
-  const std::vector<std::string> given = {"sysop-name=  Zoë, Jr",
-                                          "allow-long-distance=n", "10=7",
-                                          "upgraded-level="};
-  const Assignments assignments = ReadAssignments(given, Charset::Utf8(), true);
+  const std::vector<GivenValue> given = {{"sysop-name", "  Zoë, Jr"},
+                                         {"allow-long-distance", "n"},
+                                         {"10", "7"},
+                                         {"upgraded-level", ""}};
+  const Assignments assignments =
+      ReadAssignments(given, Charset::Utf8(), true, "");
   ASSERT_EQ(assignments.error, "");
 
   ScriptedForm1 run(loaded);
