@@ -148,7 +148,8 @@ int SetCommand(const CommandLine& line) {
     if (!line.force) {
       const config::FileCheck shifting = ShiftingFindings(preview.held);
       if (!shifting.findings.empty()) {
-        platform::WriteAll(STDERR_FILENO, CheckListing(path, shifting, utf8));
+        platform::WriteAll(STDERR_FILENO,
+                           CheckListing(path, shifting, charset));
         Complain(not_written +
                  ": the lines above are not read as they look; --force "
                  "writes the settings as the verifier reads them today, "

@@ -21,6 +21,8 @@ namespace {
 enum class ArgumentCompletion : std::uint8_t {
   SettingName,  // a setting's name
   Assignment,   // NAME=, then Y or N for a yes/no setting
+  File,         // a file's name
+  Number,       // nothing to offer: the user types it
 };
 
 struct ArgumentRule {
@@ -38,6 +40,10 @@ std::optional<ArgumentRule> RuleOf(OptionArgument argument) {
       return ArgumentRule{ArgumentCompletion::SettingName, false};
     case OptionArgument::Assignment:
       return ArgumentRule{ArgumentCompletion::Assignment, true};
+    case OptionArgument::File:
+      return ArgumentRule{ArgumentCompletion::File, false};
+    case OptionArgument::Seconds:
+      return ArgumentRule{ArgumentCompletion::Number, false};
   }
   return std::nullopt;
 }
@@ -211,6 +217,11 @@ std::string BashArgumentCase(const OptionSpec& option,
     case ArgumentCompletion::Assignment:
       arm += Cat({"            _", FunctionName(), "_assignment\n"});
       break;
+    case ArgumentCompletion::File:
+      arm += "            _filedir\n";
+      break;
+    case ArgumentCompletion::Number:
+      break;
   }
   arm += "            return\n            ;;\n";
   return arm;
@@ -285,6 +296,12 @@ std::string ZshOptionLines(const OptionSpec& option,
       case ArgumentCompletion::Assignment:
         argument =
             Cat({":setting=value:_", Plain(kProgramName), "_assignment"});
+        break;
+      case ArgumentCompletion::File:
+        argument = ":file:_files";
+        break;
+      case ArgumentCompletion::Number:
+        argument = ":seconds: ";
         break;
     }
   }

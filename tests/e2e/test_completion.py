@@ -36,7 +36,8 @@ BASH_CASES = [
     ("--set allow-l", ["Tab"], "--set allow-long-distance=", None),
     ("--set=add", ["Tab"], "--set=add-area-code-local-ld=", None),
     ("--set send-welcome=", ["Tab", "Tab"], "--set send-welcome=", ["N", "Y"]),
-    ("--se 12=", ["Tab", "Tab"], "--se 12=", ["N", "Y"]),
+    ("--set 12=", ["Tab", "Tab"], "--set 12=", ["N", "Y"]),
+    ("--ge area", ["Tab"], "--ge area-code ", None),
     ("--set days-to-", ["Tab"], "--set days-to-expire=", None),
     ("boa", ["Tab"], "boards/", None),
     ("CALL", ["Tab"], "CALLBACK.CFG ", None),
@@ -166,7 +167,11 @@ class CompletionTest(PaneTest):
         self.check_cases(pane, ZSH_CASES)
         shown = self.complete(pane, "-", ["Tab"])
         pane.wait_for(lambda: len(shown()[2]) > 1, "the options")
-        listed = [w for w in shown()[2] if re.match(r"^--?[a-zA-Z]", w)]
+        # Each line of the list: the options, then " -- " and what they do,
+        # which may name other options.
+        listed = [w for line in pane.lines() if not line.startswith(PROMPT)
+                  for w in line.split(" -- ")[0].split()
+                  if re.match(r"^--?[a-zA-Z]", w)]
         self.assertEqual(sorted(listed), help_options())
 
 

@@ -26,11 +26,11 @@ TEST(ShellCompletion, MadeFromTheTableGiven) {
                      "--dry", "what would change"});
   const std::string bash = BashCompletion(options);
   EXPECT_TRUE(Holds(bash, " --set-again --dry -n'"));
-  // --se and --set are --set's no more: the one is ambiguous, the other
+  // --set- is --set-again's no more: --set-from begins so too; --set is
   // --set's whole name.
   EXPECT_TRUE(Holds(bash, "        --set)\n"));
   EXPECT_TRUE(Holds(bash,
-                    "        --set- | --set-a | --set-ag | --set-aga | "
+                    "        --set-a | --set-ag | --set-aga | "
                     "--set-agai | --set-again)\n"));
   const std::string zsh = ZshCompletion(options);
   EXPECT_TRUE(Holds(zsh,
