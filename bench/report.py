@@ -383,9 +383,9 @@ def terminal(pty):
     ratio_goal("Escape to exit (legacy) / floor-erase", "editor",
                "floor-erase", ("quit_ms",), 2.0)
     ratio_goal("peak RSS / floor-erase", "editor", "floor-erase",
-               ("vmhwm_kib",), 1.6)
+               ("vmhwm_kib",), 0.8)
     ratio_goal("peak RSS / floor-cells", "editor", "floor-cells",
-               ("vmhwm_kib",), 1.6)
+               ("vmhwm_kib",), 0.8)
 
     for title, name, path, unit in (
             ("first complete frame time", "editor", None, "ms"),
