@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 from harness import EXAMPLE_VALUES, cause_line, cfg_bytes  # noqa: E402
 from test_settings import (  # noqa: E402
-    NAMES, REPORT, LOAD_OPEN, Board, environment, snapshot)
+    NAMES, REPORT, LOAD_OPEN, SettingsTest, environment, snapshot)
 
 LATIN1 = "en_US.ISO-8859-1"
 BIG5 = "zh_TW.BIG5"
@@ -72,15 +72,8 @@ def settings(path):
     return json.loads(result.stdout)
 
 
-class ScriptTest(unittest.TestCase):
-    def board(self, data=None):
-        board = Board(data)
-        self.addCleanup(board.close)
-        return board
-
-    def expect(self, result, status, stdout=b"", stderr=b""):
-        self.assertEqual((result.returncode, result.stdout, result.stderr),
-                         (status, stdout, stderr))
+class ScriptTest(SettingsTest):
+    """A scratch board a test, and a command's outcome compared whole."""
 
 
 class RoundTripTest(ScriptTest):

@@ -34,6 +34,7 @@
 #include "config/config_writer.h"
 #include "config/item_stream.h"
 #include "errors/program_error.h"
+#include "scratch_directory.h"
 
 namespace config {
 namespace {
@@ -46,48 +47,13 @@ constexpr char kTwelveLines[] =
     "Joe "
     "Sysop\r\n81\r\nY\r\nN\r\nY\r\n10\r\n99\r\n30\r\n50\r\n3\r\n15\r\nY\r\n";
 
-// Each test runs in a fresh, empty working directory of its own.
-class ConfigFileTest : public testing::Test {
+class ConfigFileTest : public ScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    previous_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(previous_, 0);
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "config_file_test.XXXXXX")
-            .string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    ASSERT_EQ(::chdir(directory_.c_str()), 0);
-  }
-
-  void TearDown() override {
-    if (previous_ >= 0) {
-      EXPECT_EQ(::fchdir(previous_), 0);
-      ::close(previous_);
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
-  static void WriteFile(const std::string& name, std::string_view bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good());
-  }
-
-  static std::string ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
   static struct stat Stat(const std::string& name) {
     struct stat info {};
     EXPECT_EQ(::stat(name.c_str(), &info), 0) << name;
     return info;
   }
-
-  int previous_ = -1;
-  std::filesystem::path directory_;
 };
 
 std::optional<ProgramError> ErrorOf(const std::function<void()>& action) {

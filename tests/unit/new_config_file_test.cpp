@@ -14,44 +14,15 @@
 
 #include "config/config_writer.h"
 #include "config/default_config.h"
+#include "scratch_directory.h"
 
 namespace config {
 namespace {
 
 using Names = std::vector<std::string>;
 
-// Each test runs in a fresh, empty working directory of its own.
-class NewConfigFileTest : public testing::Test {
+class NewConfigFileTest : public ScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    previous_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(previous_, 0);
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "new_config_file.XXXXXX")
-            .string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    ASSERT_EQ(::chdir(directory_.c_str()), 0);
-  }
-
-  void TearDown() override {
-    EXPECT_EQ(::fchdir(previous_), 0);
-    ::close(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
-  static void WriteFile(const std::string& name, std::string_view bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good());
-  }
-
-  static std::string ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
   static Names Listing() {
     Names names;
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
@@ -60,9 +31,6 @@ class NewConfigFileTest : public testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  int previous_ = -1;
-  std::filesystem::path directory_;
 };
 
 TEST_F(NewConfigFileTest, CreatesTheWholeFileWhereNothingIsThere) {
