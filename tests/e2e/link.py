@@ -270,6 +270,10 @@ class Terminal:
                     struct.pack("HHHH", 25, 80, 0, 0))
         self.modes_before = termios.tcgetattr(self.slave)
         self.lock = threading.Lock()
+        # Held while what the program wrote is taken in and its queries
+        # answered, so that a wait for the link never finds it idle with
+        # a query seen on the screen but not yet answered.
+        self.taking = threading.Lock()
         self.records = []  # (kind, time, bytes): i sent, o drawn
         self.output = bytearray()
         self.scanned = 0
@@ -324,10 +328,11 @@ class Terminal:
             self._take(data)
 
     def _take(self, data):
-        with self.lock:
-            self.output += data
-        self._scan()
-        self._log("o", data)
+        with self.taking:
+            with self.lock:
+                self.output += data
+            self._scan()
+            self._log("o", data)
 
     def _stop_reading(self):
         self.stopping = True
@@ -485,6 +490,8 @@ class Terminal:
     def wait_until_delivered(self):
         """Waits until the link has delivered everything sent so far, the
         answers still on their way out included."""
+        with self.taking:
+            pass
         deadline = max(time.monotonic(), self.link.tail()) + WAIT + \
             self.round_trip
         while not (self.answering.idle() and self.link.idle()):
