@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 from harness import FIELD_COLUMN, FIELD_ROWS, PaneTest, WIDTHS  # noqa: E402
 from test_key_help import ESCAPE_ROW, VIEW_ESCAPE_ROW  # noqa: E402
-from test_view import VIEW, VIEW_HINT  # noqa: E402
+from test_view import VIEW  # noqa: E402
 
 
 def caret(field, at):
@@ -19,10 +19,9 @@ def caret(field, at):
 
 
 class CursorTest(PaneTest):
-    def start(self, shell_line=None, hint="Hit ESC to - Exit and Save"):
+    def start(self, shell_line=None):
         pane = self.current = self.pane()
-        pane.start(shell_line=shell_line)
-        pane.wait_for(lambda: hint in pane.text(), "the form")
+        pane.start_and_wait_form(shell_line=shell_line)
         return pane
 
     def cursor_shown(self, pane):
@@ -72,7 +71,7 @@ class CursorTest(PaneTest):
         self.assertEqual(pane.exit_code(), 0)
 
     def test_the_same_read_only(self):
-        pane = self.start(VIEW, VIEW_HINT)
+        pane = self.start(VIEW)
         self.check_every_frame(pane, True, VIEW_ESCAPE_ROW)
         pane.keys("Escape")
         self.assertEqual(pane.exit_code(), 0)
