@@ -230,7 +230,7 @@ TEST(InputStream, AKeyTypedAfterALoneEscIsAKeyAfterEscape) {
     Terminal terminal;
     Events events;
   } cases[] = {
-      // The links: a one-way delay, keys typed a gap after Escape.
+      // Slow links: a one-way delay, keys typed a gap after Escape.
       {"150 ms link, l 50 ms after",
        {{Answered(), {500ms, "\x1b", 650ms}, {550ms, "l", 700ms}}, 300ms},
        {Escape(), Ch('l')}},
