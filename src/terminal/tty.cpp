@@ -307,12 +307,8 @@ int WaitForOneKey(int fd) {
   }
   // Only while waiting may the run's signals come in, as in the loop; one
   // that ends the run ends this wait.
-  pollfd key_poll{fd, POLLIN, 0};
-  while (g_terminate == 0 && ::ppoll(&key_poll, 1, nullptr, &g_wait_mask) < 0 &&
-         errno == EINTR) {
-  }
   char key[64];
-  if (g_terminate == 0) {
+  if (WaitFor(fd, Direction::Input)) {
     platform::RetryOnEintr([&] { return ::read(fd, key, 1); });
   }
   // The rest of a sequence key, such as F1, arrives with its first byte or
