@@ -350,6 +350,17 @@ SaveOutcome ConfigFile::WouldSave(const FieldTexts& texts) const {
   return bytes == image.bytes ? SaveOutcome::Unchanged : SaveOutcome::Written;
 }
 
+std::string ConfigFile::HeldBytes() const {
+  struct stat held {};
+  if (::fstat(file_.get(), &held) != 0) ThrowErrno(errno, Place::LoadRead);
+  std::string bytes;
+  if (auto failure =
+          ReadAt(file_.get(), bytes, static_cast<std::size_t>(held.st_size))) {
+    ThrowErrno(failure->err, Place::LoadRead, ItemReached(bytes));
+  }
+  return bytes;
+}
+
 std::string ReadWholeFile(const std::string& path) {
   FileDescriptor file(OpenForReading(path));
   const auto buffer = std::make_unique_for_overwrite<ReadBuffer>();

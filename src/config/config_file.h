@@ -70,6 +70,12 @@ class ConfigFile {
   // SaveConfig was made.
   SaveOutcome WouldSave(const FieldTexts& texts) const;
 
+  // Every byte the loaded file holds now, read through the file the load
+  // opened, never by its name again: what the load read, past the twelve
+  // items too. Throws errors::ProgramError at LoadRead, as ReadWholeFile
+  // does. Pre: Load returned, and no SaveConfig was made.
+  std::string HeldBytes() const;
+
  private:
   std::string path_;
   Access access_;

@@ -54,10 +54,11 @@ struct SavePreview {
   bool writes;        // as the save itself decides it
 };
 
-// Pre: file, opened on path, has loaded.
-SavePreview PreviewSave(const config::ConfigFile& file, const std::string& path,
+// Pre: file has loaded. The bytes are those of the file the load read,
+// whatever its name leads to now.
+SavePreview PreviewSave(const config::ConfigFile& file,
                         const config::FieldTexts& texts) {
-  return {config::ReadWholeFile(path), config::BuildSaveImage(texts).bytes,
+  return {file.HeldBytes(), config::BuildSaveImage(texts).bytes,
           file.WouldSave(texts) == config::SaveOutcome::Written};
 }
 
@@ -144,7 +145,7 @@ int SetCommand(const CommandLine& line) {
                             line.wait);
     const config::ConfigRecord loaded = file.Load();
     const config::FieldTexts texts = AssignedTexts(loaded, assigned);
-    const SavePreview preview = PreviewSave(file, path, texts);
+    const SavePreview preview = PreviewSave(file, texts);
     if (!line.force) {
       const config::FileCheck shifting = ShiftingFindings(preview.held);
       if (!shifting.findings.empty()) {
@@ -157,6 +158,10 @@ int SetCommand(const CommandLine& line) {
         return kExitLinesShift;
       }
     }
+    if (!line.dry_run && !line.verbose) {
+      file.SaveConfig(texts);
+      return kExitSuccess;
+    }
     const std::string changes =
         ChangeLines(loaded, preview.held, preview.image, charset, utf8);
     if (line.dry_run) {
@@ -165,7 +170,7 @@ int SetCommand(const CommandLine& line) {
       return preview.writes ? kExitWouldWrite : kExitSuccess;
     }
     file.SaveConfig(texts);
-    return line.verbose ? PrintOut(changes) : kExitSuccess;
+    return PrintOut(changes);
   });
 }
 

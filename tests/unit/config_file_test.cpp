@@ -309,6 +309,21 @@ TEST_F(ConfigFileTest, ASaveOfTheBytesThereWritesNothing) {
   }
 }
 
+// The bytes a preview of the save compares are the loaded file's, past
+// the twelve items too, also once another file has been put under the
+// name.
+TEST_F(ConfigFileTest, HeldBytesAreTheLoadedFilesWhateverTheNameLeadsTo) {
+  const std::string held = std::string(kTwelveLines) + "line 13\r\n";
+  WriteFile(kFileName, held);
+  ConfigFile read(kFileName, ConfigFile::Access::Read);
+  read.Load();
+  const auto edited = Loaded();
+  WriteFile("NEW.CFG", BuildSaveImage(SomeTexts()).bytes);
+  ASSERT_EQ(::rename("NEW.CFG", kFileName), 0);
+  EXPECT_EQ(read.HeldBytes(), held);
+  EXPECT_EQ(edited->HeldBytes(), held);
+}
+
 TEST_F(ConfigFileTest, SavedValuesLoadBack) {
   WriteFile(kFileName, kTwelveLines);
   FieldTexts texts = SomeTexts();
