@@ -5,6 +5,7 @@
 #include "config/config_record.h"
 #include "config/item_reader.h"
 #include "config/item_stream.h"
+#include "platform/utf8.h"
 
 namespace config {
 namespace {
@@ -137,42 +138,6 @@ class Findings {
   std::vector<Finding> findings_;
 };
 
-// Unicode's well-formed UTF-8: the lead bytes of each length and the range
-// its second byte must fall in, which excludes overlong forms, surrogates
-// and code points beyond U+10FFFF. Later bytes are 80 to BF.
-struct Utf8Lead {
-  unsigned char first_lead;
-  unsigned char last_lead;
-  std::size_t length;
-  unsigned char second_low;
-  unsigned char second_high;
-};
-
-constexpr Utf8Lead kUtf8Leads[] = {
-    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF},
-    {0xE1, 0xEC, 3, 0x80, 0xBF}, {0xED, 0xED, 3, 0x80, 0x9F},
-    {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
-    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
-};
-
-// The length of the well-formed UTF-8 character at the front of text, 0
-// where there is none.
-std::size_t Utf8Length(std::string_view text) {
-  const auto at = [&](std::size_t i) {
-    return static_cast<unsigned char>(text[i]);
-  };
-  for (const Utf8Lead& row : kUtf8Leads) {
-    if (at(0) < row.first_lead || at(0) > row.last_lead) continue;
-    if (text.size() < row.length) return 0;
-    if (at(1) < row.second_low || at(1) > row.second_high) return 0;
-    for (std::size_t k = 2; k < row.length; ++k) {
-      if (at(k) < 0x80 || at(k) > 0xBF) return 0;
-    }
-    return row.length;
-  }
-  return 0;
-}
-
 // Whether text holds bytes beyond ASCII and each of them is part of a
 // well-formed UTF-8 character: what an editor in UTF-8 saved. Code page
 // 437's letters and box pieces seldom fall into that pattern, and hardly
@@ -180,14 +145,10 @@ std::size_t Utf8Length(std::string_view text) {
 bool HoldsUtf8(std::string_view text) {
   bool beyond_ascii = false;
   while (!text.empty()) {
-    if (static_cast<unsigned char>(text.front()) < 0x80) {
-      text.remove_prefix(1);
-      continue;
-    }
-    const std::size_t length = Utf8Length(text);
-    if (length == 0) return false;
-    beyond_ascii = true;
-    text.remove_prefix(length);
+    const platform::Utf8Character read = platform::ReadUtf8(text);
+    if (read.kind != platform::Utf8Character::Kind::Whole) return false;
+    beyond_ascii = beyond_ascii || read.used > 1;
+    text.remove_prefix(read.used);
   }
   return beyond_ascii;
 }

@@ -16,6 +16,7 @@
 #include "editor/program_name.h"
 #include "errors/program_error.h"
 #include "platform/system_call.h"
+#include "platform/utf8.h"
 #include "terminal/cp437.h"
 #include "terminal/output_options.h"
 
@@ -54,22 +55,6 @@ void AppendGlyph(std::string& out, std::uint8_t byte,
   }
 }
 
-// Pre: text starts with a well-formed UTF-8 character. Takes it off.
-char32_t TakeUtf8(std::string_view& text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80   ? 1
-                             : lead < 0xE0 ? 2
-                             : lead < 0xF0 ? 3
-                                           : 4;
-  char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    code_point =
-        (code_point << 6) | (static_cast<unsigned char>(text[k]) & 0x3F);
-  }
-  text.remove_prefix(length);
-  return code_point;
-}
-
 // Text saved in UTF-8, in charset: outside UTF-8, each character through
 // the code page 437 byte the form would take it as when typed.
 void AppendUtf8Text(std::string& out, std::string_view text,
@@ -79,7 +64,10 @@ void AppendUtf8Text(std::string& out, std::string_view text,
     return;
   }
   while (!text.empty()) {
-    const char32_t code_point = TakeUtf8(text);
+    // Whole characters only: the check found the text well formed.
+    const platform::Utf8Character read = platform::ReadUtf8(text);
+    text.remove_prefix(read.used);
+    const char32_t code_point = read.code_point;
     const std::optional<std::uint8_t> byte =
         terminal::Cp437FromTyped(code_point);
     if (byte) {

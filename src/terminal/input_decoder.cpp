@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "platform/utf8.h"
 #include "terminal/cp437.h"
 
 namespace terminal {
@@ -280,24 +281,6 @@ constexpr AttributesNameRow kAttributesNames[] = {
 
 // The bytes after ESC that open a string: DCS, OSC, APC, PM and SOS.
 constexpr std::string_view kStringIntroducers = "P]_^X";
-
-// Unicode's well-formed byte sequences: the lead bytes of each length and
-// the range its second byte must fall in, which excludes overlong forms,
-// surrogates and code points beyond U+10FFFF. Later bytes are 80 to BF.
-struct Utf8Lead {
-  unsigned char first_lead;
-  unsigned char last_lead;
-  std::size_t length;
-  unsigned char second_low;
-  unsigned char second_high;
-};
-
-constexpr Utf8Lead kUtf8Leads[] = {
-    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF},
-    {0xE1, 0xEC, 3, 0x80, 0xBF}, {0xED, 0xED, 3, 0x80, 0x9F},
-    {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
-    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
-};
 
 unsigned char At(std::string_view bytes, std::size_t index) {
   return static_cast<unsigned char>(bytes[index]);
@@ -776,8 +759,6 @@ struct Text {
   bool cut = false;
 };
 
-bool IsContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
-
 Text SetText(const SetCharacter& read) {
   switch (read.kind) {
     case SetCharacter::Kind::Whole:
@@ -804,22 +785,18 @@ Text ReadText(std::string_view pending, const DecodeContext& context) {
     if (character == 0) return {Match::Complete, 1, std::nullopt};
     return {Match::Complete, 1, character};
   }
-  for (const Utf8Lead& row : kUtf8Leads) {
-    if (lead < row.first_lead || lead > row.last_lead) continue;
-    char32_t character = lead & (0x7F >> row.length);
-    for (std::size_t k = 1; k < row.length; ++k) {
-      if (k == pending.size()) return {Match::Partial, k, std::nullopt};
-      const unsigned char byte = At(pending, k);
-      const unsigned char low = k == 1 ? row.second_low : 0x80;
-      const unsigned char high = k == 1 ? row.second_high : 0xBF;
-      if (byte < low || byte > high) {
-        return {Match::Complete, k, std::nullopt, !IsContinuation(byte)};
-      }
-      character = (character << 6) | (byte & 0x3F);
-    }
-    return {Match::Complete, row.length, character};
+  const platform::Utf8Character read = platform::ReadUtf8(pending);
+  switch (read.kind) {
+    case platform::Utf8Character::Kind::Whole:
+      return {Match::Complete, read.used, read.code_point};
+    case platform::Utf8Character::Kind::Incomplete:
+      return {Match::Partial, read.used, std::nullopt};
+    case platform::Utf8Character::Kind::Invalid:
+      break;
+    case platform::Utf8Character::Kind::Cut:
+      return {Match::Complete, read.used, std::nullopt, true};
   }
-  return {Match::Complete, 1, std::nullopt};
+  return {Match::Complete, read.used, std::nullopt};
 }
 
 // Pre: pending starts with a byte that is not a control byte.
