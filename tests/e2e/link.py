@@ -202,8 +202,10 @@ class Link:
                     continue
                 self.queue.pop(0)
                 self.busy = True
-            self._write(data)
+            # Logged as it goes out: once written, the program may answer,
+            # and its answer be logged, before this thread runs again.
             self.log("i", data)
+            self._write(data)
             with self.cond:
                 self.busy = False
                 self.cond.notify_all()
