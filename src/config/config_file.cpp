@@ -49,15 +49,6 @@ constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   throw ProgramError{number, place, line, cause};
 }
 
-[[noreturn]] void ThrowErrno(int err, Place place, std::uint8_t line = 0) {
-  throw ProgramError{errors::ErrorNumberFromErrno(err), place, line,
-                     Cause::System, err};
-}
-
-bool SameFile(const struct stat& one, const struct stat& other) {
-  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
 // Only a regular file can be read and rewritten in place; a directory, a
 // FIFO or a device is refused. Returns the file's mode.
 mode_t RequireRegularFile(int fd, Place place) {

@@ -27,10 +27,6 @@ using platform::RetryOnEintr;
                      0, Cause::System, err};
 }
 
-bool SameFile(const struct stat& one, const struct stat& other) {
-  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
 // A name of the file's own beside name, hidden and telling whose it is, so
 // that one a killed run leaves behind is recognised: ".CALLBACK.CFG.k3x9qa".
 // Cut so that it stays within a name's 255 bytes.

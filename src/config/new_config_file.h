@@ -19,6 +19,11 @@
 
 namespace config {
 
+// Whether the two are of one file: the same device and inode.
+inline bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 // A name in a directory that is held open, so that a file made beside the
 // name and the name given to it stay in that one directory, whatever is
 // renamed meanwhile.

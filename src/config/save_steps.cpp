@@ -31,10 +31,13 @@ std::uint8_t LineAt(const SaveImage& image, std::size_t offset) {
 
 }  // namespace
 
+void ThrowErrno(int err, errors::Place place, std::uint8_t line) {
+  throw errors::ProgramError{errors::ErrorNumberFromErrno(err), place, line,
+                             errors::Cause::System, err};
+}
+
 void ThrowFailure(const Failure& failure) {
-  throw errors::ProgramError{errors::ErrorNumberFromErrno(failure.err),
-                             failure.place, failure.line, errors::Cause::System,
-                             failure.err};
+  ThrowErrno(failure.err, failure.place, failure.line);
 }
 
 std::optional<Failure> Reserve(int fd, std::size_t size) {

@@ -23,6 +23,9 @@ struct Failure {
   std::uint8_t line = 0;
 };
 
+// The error a system call's errno stands for, at place.
+[[noreturn]] void ThrowErrno(int err, errors::Place place,
+                             std::uint8_t line = 0);
 [[noreturn]] void ThrowFailure(const Failure& failure);
 
 // Claims the blocks of size bytes, so that a full disk fails here, before
