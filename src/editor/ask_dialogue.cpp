@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "config/config_writer.h"
 #include "editor/diagnostic.h"
 #include "editor/field_procedures.h"
 #include "editor/printed_settings.h"
@@ -64,15 +65,6 @@ std::string Question(const AskState& state, const terminal::Charset& charset) {
          ")\n" + std::string(kPrompt);
 }
 
-// What the save writes of the text: the four free-text fields lose their
-// blanks.
-std::string_view Saved(std::size_t field, std::string_view text) {
-  if (!config::kFields[field].trimmed_on_save) return text;
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::string EveryGlyph(std::string_view text,
                        const terminal::Charset& charset) {
   std::string shown;
@@ -90,7 +82,9 @@ std::string Summary(const AskState& state, const terminal::Charset& charset) {
   for (std::size_t i = 0; i < config::kFieldCount; ++i) {
     const std::string& old_text = state.loaded[i];
     const std::string& new_text = state.texts[i];
-    if (Saved(i, old_text) == Saved(i, new_text)) continue;
+    if (config::EncodeLine(i, old_text) == config::EncodeLine(i, new_text)) {
+      continue;
+    }
     ++changed;
     std::string shown_old = ShownText(old_text, charset);
     std::string shown_new = ShownText(new_text, charset);
