@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 from harness import EXAMPLE_VALUES, cause_line, cfg_bytes  # noqa: E402
 from test_settings import (  # noqa: E402
-    NAMES, REPORT, LOAD_OPEN, SettingsTest, environment, snapshot)
+    NAMES, REPORT, LOAD_OPEN, SettingsTest, environment, lacking, snapshot)
 
 LATIN1 = "en_US.ISO-8859-1"
 BIG5 = "zh_TW.BIG5"
@@ -50,19 +50,6 @@ def run(arguments, env=None, input=b"", cwd="/"):
         ["setsid", "-w", os.path.abspath(harness.PROGRAM)] + arguments,
         cwd=cwd, input=input, capture_output=True, timeout=20,
         env=environment(env))
-
-
-def lacking(text, encoding):
-    """The first character of text the set has no character for (C1
-    controls included), or None."""
-    for c in text:
-        try:
-            c.encode(encoding)
-        except UnicodeEncodeError:
-            return c
-        if 0x7f <= ord(c) <= 0x9f:
-            return c
-    return None
 
 
 def settings(path):
