@@ -281,18 +281,7 @@ TEST(AskDialogue, TheTextsAreWhatTheFormSavesWithTheSameTyping) {
                 {10, "7"},
                 {11, "5"},
                 {12, "Y"}};
-  for (const auto& entry : typing) {
-    while (run.FocusedField() != entry.field) {
-      run.form.HandleKey({terminal::Key::Tab});
-    }
-    if (entry.typed.empty()) {
-      run.form.HandleKey({terminal::Key::Backspace, 8});
-    }
-    for (const char c : entry.typed) {
-      run.form.HandleKey(
-          {terminal::Key::Character, static_cast<unsigned char>(c)});
-    }
-  }
+  for (const auto& entry : typing) run.TypeInto(entry.field, entry.typed);
   EXPECT_THROW(run.form.HandleKey({terminal::Key::Escape, 27}), ScriptedEnd);
   ASSERT_TRUE(run.saved.has_value());
   EXPECT_EQ(state.texts, *run.saved);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "config/config_record.h"
 #include "editor/field_procedures.h"
@@ -53,6 +54,17 @@ class ScriptedForm1 {
       if (form.focus() == TextIndex(n)) return n;
     }
     return 0;
+  }
+
+  // Moves the focus to Text<n> by Tab, which selects its whole text, and
+  // types typed over it as the terminal's decoder hands the bytes on; an
+  // empty typed empties the field with Backspace, as a user would.
+  void TypeInto(int n, std::string_view typed) {
+    while (FocusedField() != n) form.HandleKey({terminal::Key::Tab});
+    if (typed.empty()) form.HandleKey({terminal::Key::Backspace, 8});
+    for (const char c : typed) {
+      form.HandleKey({terminal::Key::Character, static_cast<unsigned char>(c)});
+    }
   }
 
   std::optional<config::FieldTexts> saved;

@@ -213,18 +213,7 @@ TEST(AssignedTexts, AsTypedIntoTheFormAndSavedWithEscape) {
     int field;
     std::string typed;  // as the terminal's decoder hands the bytes on
   } typing[] = {{1, "  Zo\x89, Jr"}, {3, "n"}, {9, ""}, {10, "7"}};
-  for (const auto& entry : typing) {
-    while (run.FocusedField() != entry.field) {
-      run.form.HandleKey({terminal::Key::Tab});
-    }
-    if (entry.typed.empty()) {
-      run.form.HandleKey({terminal::Key::Backspace, 8});
-    }
-    for (const char c : entry.typed) {
-      run.form.HandleKey(
-          {terminal::Key::Character, static_cast<unsigned char>(c)});
-    }
-  }
+  for (const auto& entry : typing) run.TypeInto(entry.field, entry.typed);
   EXPECT_THROW(run.form.HandleKey({terminal::Key::Escape, 27}), ScriptedEnd);
   ASSERT_TRUE(run.saved.has_value());
   EXPECT_EQ(AssignedTexts(loaded, assignments), *run.saved);
